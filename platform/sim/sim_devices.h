@@ -1,0 +1,90 @@
+// Control surface of the simulation platform's virtual device bus, for the
+// host program and the tests (never for the core).
+//
+// A virtual device is a HID interface (vendor and product id, serial
+// number string, a report descriptor that the bus's parser answers caps and
+// usage queries from) and, for the display devices, a second interface of a
+// display class.  Plugging a device makes its interfaces present and sends
+// arrival notices to the message windows registered for their classes;
+// unplugging ends its reads with ERROR_DEVICE_NOT_CONNECTED, makes it absent
+// and sends removal notices (DBT_DEVICEREMOVECOMPLETE).  Input reports queue
+// on the device (up to 32, the oldest dropped) until a read takes them.
+//
+// Device I/O never blocks but through the sync port's waits, so virtual
+// time stays deterministic.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace Orv::Sim {
+
+struct VirtualHidDevice {
+    uint16_t vendorId = 0;
+    uint16_t productId = 0;
+    uint16_t versionNumber = 0x0100;
+    std::wstring serial;  // empty: the device has no serial number string
+    std::vector<uint8_t> reportDescriptor;
+    // A display interface besides the HID one, of this class.
+    bool hasDisplayInterface = false;
+    Platform::Guid displayClass = {};
+};
+
+// 0 stands for no device.
+using DeviceId = uint32_t;
+
+// Plugs a device in; returns its id.
+DeviceId PlugDevice(const VirtualHidDevice& device);
+// Unplugs it.  False for an unknown or already unplugged device.
+bool UnplugDevice(DeviceId id);
+
+// The interface paths as the bus lists them (mixed case, as Windows does),
+// and the physical-device-object name that both interfaces share.
+std::wstring HidInterfacePath(DeviceId id);
+std::wstring DisplayInterfacePath(DeviceId id);
+std::wstring PhysicalDeviceObjectName(DeviceId id);
+
+// Presses (down) or releases usages of the Button page: the device sends
+// one input report with every usage held down so far.  False when the
+// device is absent or its reports have no Button-page fields.
+bool SetButtons(DeviceId id, const std::vector<uint16_t>& usages, bool down);
+// Sends raw bytes as one input report (any length: a report longer than
+// the read's buffer ends the read with ERROR_INVALID_USER_BUFFER).
+bool SendInputReport(DeviceId id, const std::vector<uint8_t>& report);
+
+enum class DeviceFault {
+    Open,     // every CreateFileW fails with arg
+    Read,     // the next ReadFile fails with arg
+    Feature,  // the next HidD_SetFeature fails with arg
+    Pending,  // every read completes only at its arg-th poll (0: off)
+    Serial,   // the device has no serial number string (arg 0: it has again)
+};
+bool SetDeviceFault(DeviceId id, DeviceFault fault, uint32_t arg);
+
+// Told about every feature report that reached a device.
+using FeatureObserver = std::function<void(DeviceId id, const std::vector<uint8_t>& report)>;
+void SetFeatureObserver(FeatureObserver observer);
+std::vector<std::vector<uint8_t>> TakeFeatureReports(DeviceId id);
+
+// What the plugin holds on the bus: open device handles, preparsed data,
+// interface lists and reads in flight.
+struct DeviceBusUsage {
+    int openHandles = 0;
+    int preparsedData = 0;
+    int interfaceLists = 0;
+    int pendingReads = 0;
+};
+DeviceBusUsage BusUsage();
+// Message windows that exist, and device notifications registered.
+int MessageWindowCount();
+int DeviceNotificationCount();
+
+// Removes every device, handle, window and registration: a fresh bus.
+// Call after Reset, before the plugin runs.
+void ResetDevices();
+
+}  // namespace Orv::Sim
