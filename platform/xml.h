@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -174,12 +175,56 @@ public:
     }
 };
 
+// One attribute of an element in a streaming read: its local name (no
+// namespace prefix) and its value, references replaced and white space
+// normalised as XML says.  Namespace declarations (xmlns, xmlns:p) are not
+// attributes.  The views are valid during the call only.
+struct XmlAttribute {
+    std::wstring_view localName;
+    std::wstring_view value;
+};
+
+// What a streaming read (the SAX reader's content handler) hands on, in
+// document order.  A handler that returns a failing HRESULT ends the read,
+// which then fails with that code.
+//
+// Characters are the character data directly inside the current element:
+// text, the content of CDATA sections and the characters of references, in
+// chunks.  Where a chunk ends is the backend's own choice (at a reference,
+// at a CDATA boundary, at a buffer's end), so a handler that wants an
+// element's text joins the chunks.  White space is reported like any other
+// character data; comments, processing instructions, the XML declaration
+// and anything outside the document element are not reported.
+class IXmlContentHandler {
+public:
+    virtual ~IXmlContentHandler() = default;
+    virtual int32_t StartElement(std::wstring_view localName, const XmlAttribute* attributes,
+                                 size_t count) = 0;
+    virtual int32_t EndElement() = 0;
+    virtual int32_t Characters(std::wstring_view chunk) = 0;
+};
+
 class IXml {
 public:
     virtual ~IXml() = default;
     // Creates a DOM document.  Returns an HRESULT; *document is null on
     // failure.
     virtual int32_t CreateDocument(std::unique_ptr<IXmlDocument>* document) = 0;
+
+    // Streaming reads (the SAX reader) of a file, or of the bytes of one,
+    // with the DOM's safety: no URL is fetched, a document type declaration
+    // is refused (kEXmlDtdProhibited), a file or buffer larger than
+    // kMaxXmlDocumentSize is refused (kEXmlTooLarge), a missing file gives
+    // HRESULT_FROM_WIN32 of 2, a missing folder of 3.  S_OK when the whole
+    // document was read and every handler call succeeded; otherwise a
+    // failure code, *error (when given) holding the reason, and the events
+    // already delivered stand for nothing.  The encoding is the one the
+    // bytes declare (UTF-8 without a declaration or byte order mark).
+    // COM must be initialised on the calling thread, as for documents.
+    virtual int32_t ReadFile(const std::wstring& path, IXmlContentHandler* handler,
+                             XmlParseError* error) = 0;
+    virtual int32_t ReadBytes(const void* data, size_t size, IXmlContentHandler* handler,
+                              XmlParseError* error) = 0;
 };
 
 IXml& Xml();

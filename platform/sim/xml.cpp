@@ -566,6 +566,108 @@ void OnDoctype(void* parser, const xmlChar*, const xmlChar*, const xmlChar*) {
     xmlStopParser(context);
 }
 
+XmlParseError Failure(int32_t code, std::wstring reason, int32_t line = 0, int32_t position = 0) {
+    XmlParseError error;
+    error.errorCode = code;
+    error.reason = std::move(reason);
+    error.line = line;
+    error.linePosition = position;
+    return error;
+}
+
+// Reads the bytes of a document file, with the port's own checks (a missing
+// file or folder, a folder, the size), so that every backend reports them
+// alike.  kSOk, or the failure code with *error set.
+int32_t ReadDocumentFile(const std::wstring& path, std::string* bytes, XmlParseError* error) {
+    bytes->clear();
+    std::string native = NativePath(path);
+    struct stat info;
+    if (native.empty()) {
+        *error = Failure(kEPathNotFound, L"The file or its folder does not exist.");
+        return error->errorCode;
+    }
+    if (::stat(native.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            struct stat folder;
+            bool folderExists =
+                ::stat(ParentOf(native).c_str(), &folder) == 0 && S_ISDIR(folder.st_mode);
+            *error = Failure(folderExists ? kEFileNotFound : kEPathNotFound,
+                             L"The file or its folder does not exist.");
+        } else {
+            *error = Failure(errno == EACCES ? kEAccessDenied : kEFail, L"The file cannot be read.");
+        }
+        return error->errorCode;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        *error = Failure(kEAccessDenied, L"The path names a folder.");
+        return error->errorCode;
+    }
+    if (static_cast<uint64_t>(info.st_size) > Platform::kMaxXmlDocumentSize) {
+        *error = Failure(Platform::kEXmlTooLarge, L"The document is too large.");
+        return error->errorCode;
+    }
+    FILE* file = std::fopen(native.c_str(), "rb");
+    if (!file) {
+        *error = Failure(errno == EACCES ? kEAccessDenied : kEFail, L"The file cannot be read.");
+        return error->errorCode;
+    }
+    char buffer[65536];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        bytes->append(buffer, got);
+        if (bytes->size() > Platform::kMaxXmlDocumentSize)
+            break;
+    }
+    std::fclose(file);
+    if (bytes->size() > Platform::kMaxXmlDocumentSize) {
+        *error = Failure(Platform::kEXmlTooLarge, L"The document is too large.");
+        return error->errorCode;
+    }
+    return kSOk;
+}
+
+// Parses a whole document: never from the network, no document type
+// declaration.  kSOk and *doc (the caller's to free), or the failure code
+// with *error set.
+int32_t ParseDocument(const std::string& bytes, const std::string& url, const char* encoding,
+                      xmlDocPtr* doc, XmlParseError* error) {
+    *doc = nullptr;
+    InitialiseLibrary();
+    xmlParserCtxtPtr parser = xmlNewParserCtxt();
+    if (!parser) {
+        *error = Failure(Platform::kEOutOfMemory, L"Out of memory.");
+        return error->errorCode;
+    }
+    ParseState state;
+    parser->_private = &state;
+    parser->sax->internalSubset = &OnDoctype;
+    int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    if (encoding)
+        options |= XML_PARSE_IGNORE_ENC;
+    xmlDocPtr parsed = xmlCtxtReadMemory(parser, bytes.data(), static_cast<int>(bytes.size()),
+                                         url.empty() ? nullptr : url.c_str(), encoding, options);
+    bool wellFormed = parsed && parser->wellFormed && !state.doctype;
+    if (state.doctype) {
+        *error = Failure(Platform::kEXmlDtdProhibited,
+                         L"A document type declaration is not allowed.");
+    } else if (!wellFormed) {
+        xmlErrorPtr last = xmlCtxtGetLastError(parser);
+        std::wstring reason = last && last->message
+                                  ? Wide(BAD_CAST last->message)
+                                  : std::wstring(L"The document is not well-formed.");
+        while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L' '))
+            reason.pop_back();
+        *error = Failure(kEFail, std::move(reason), last ? last->line : 0, last ? last->int2 : 0);
+    }
+    xmlFreeParserCtxt(parser);
+    if (!wellFormed) {
+        xmlFreeDoc(parsed);
+        return error->errorCode;
+    }
+    *doc = parsed;
+    return kSOk;
+}
+
 class SimXmlDocument final : public IXmlDocument {
 public:
     explicit SimXmlDocument(std::shared_ptr<Tree> tree) : tree_(std::move(tree)) {}
@@ -582,39 +684,11 @@ public:
         if (!loaded)
             return kEInvalidArg;
         *loaded = false;
-        std::string native = NativePath(path);
-        struct stat info;
-        if (native.empty())
-            return Refuse(kEPathNotFound, L"The file or its folder does not exist.");
-        if (::stat(native.c_str(), &info) != 0) {
-            if (errno == ENOENT || errno == ENOTDIR) {
-                struct stat folder;
-                bool folderExists =
-                    ::stat(ParentOf(native).c_str(), &folder) == 0 && S_ISDIR(folder.st_mode);
-                return Refuse(folderExists ? kEFileNotFound : kEPathNotFound,
-                              L"The file or its folder does not exist.");
-            }
-            return Refuse(errno == EACCES ? kEAccessDenied : kEFail, L"The file cannot be read.");
-        }
-        if (S_ISDIR(info.st_mode))
-            return Refuse(kEAccessDenied, L"The path names a folder.");
-        if (static_cast<uint64_t>(info.st_size) > Platform::kMaxXmlDocumentSize)
-            return Refuse(Platform::kEXmlTooLarge, L"The document is too large.");
         std::string bytes;
-        FILE* file = std::fopen(native.c_str(), "rb");
-        if (!file)
-            return Refuse(errno == EACCES ? kEAccessDenied : kEFail, L"The file cannot be read.");
-        char buffer[65536];
-        size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-            bytes.append(buffer, got);
-            if (bytes.size() > Platform::kMaxXmlDocumentSize)
-                break;
-        }
-        std::fclose(file);
-        if (bytes.size() > Platform::kMaxXmlDocumentSize)
-            return Refuse(Platform::kEXmlTooLarge, L"The document is too large.");
-        return Parse(bytes, native, nullptr, Declared(bytes), loaded);
+        XmlParseError error;
+        if (ReadDocumentFile(path, &bytes, &error) != kSOk)
+            return Refuse(error);
+        return Parse(bytes, NativePath(path), nullptr, Declared(bytes), loaded);
     }
 
     int32_t LoadXml(const std::wstring& text, bool* loaded) override {
@@ -622,7 +696,7 @@ public:
             return kEInvalidArg;
         *loaded = false;
         if (text.size() > Platform::kMaxXmlDocumentSize)
-            return Refuse(Platform::kEXmlTooLarge, L"The document is too large.");
+            return Refuse(Failure(Platform::kEXmlTooLarge, L"The document is too large."));
         return Parse(ToUtf8(text), std::string(), "UTF-8", text.rfind(L"<?xml", 0) == 0, loaded);
     }
 
@@ -710,42 +784,10 @@ private:
 
     int32_t Parse(const std::string& bytes, const std::string& url, const char* encoding,
                   bool declaration, bool* loaded) {
-        InitialiseLibrary();
-        xmlParserCtxtPtr parser = xmlNewParserCtxt();
-        if (!parser)
-            return Platform::kEOutOfMemory;
-        ParseState state;
-        parser->_private = &state;
-        parser->sax->internalSubset = &OnDoctype;
-        int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-        if (encoding)
-            options |= XML_PARSE_IGNORE_ENC;
-        xmlDocPtr doc = xmlCtxtReadMemory(parser, bytes.data(), static_cast<int>(bytes.size()),
-                                          url.empty() ? nullptr : url.c_str(), encoding, options);
-        bool wellFormed = doc && parser->wellFormed && !state.doctype;
+        xmlDocPtr doc = nullptr;
         XmlParseError error;
-        if (!wellFormed) {
-            xmlErrorPtr last = xmlCtxtGetLastError(parser);
-            error.errorCode = kEFail;
-            error.reason = last && last->message
-                               ? Wide(BAD_CAST last->message)
-                               : std::wstring(L"The document is not well-formed.");
-            while (!error.reason.empty() &&
-                   (error.reason.back() == L'\n' || error.reason.back() == L' '))
-                error.reason.pop_back();
-            error.line = last ? last->line : 0;
-            error.linePosition = last ? last->int2 : 0;
-        }
-        xmlFreeParserCtxt(parser);
-        if (state.doctype) {
-            xmlFreeDoc(doc);
-            return Refuse(Platform::kEXmlDtdProhibited,
-                          L"A document type declaration is not allowed.");
-        }
-        if (!wellFormed) {
-            xmlFreeDoc(doc);
-            return Refuse(error.errorCode, error.reason, error.line, error.linePosition);
-        }
+        if (ParseDocument(bytes, url, encoding, &doc, &error) != kSOk)
+            return Refuse(error);
         std::shared_ptr<Tree> tree;
         try {
             tree = std::make_shared<Tree>(doc);
@@ -764,14 +806,10 @@ private:
     }
 
     // A failed load: an empty document and the reason.
-    int32_t Refuse(int32_t code, const std::wstring& reason, int32_t line = 0,
-                   int32_t position = 0) {
+    int32_t Refuse(const XmlParseError& error) {
         if (auto empty = Tree::Empty(preserve_))
             tree_ = std::move(empty);
-        error_.errorCode = code;
-        error_.reason = reason;
-        error_.line = line;
-        error_.linePosition = position;
+        error_ = error;
         return kSFalse;
     }
 
@@ -780,8 +818,84 @@ private:
     bool preserve_ = false;
 };
 
+// Hands a parsed document to a content handler, element by element, in
+// document order (without recursion, however deep the tree).
+int32_t Walk(xmlDocPtr doc, Platform::IXmlContentHandler* handler) {
+    xmlNodePtr root = xmlDocGetRootElement(doc);
+    xmlNodePtr node = root;
+    std::vector<std::pair<std::wstring, std::wstring>> values;
+    std::vector<Platform::XmlAttribute> attributes;
+    int32_t hr = kSOk;
+    while (node && hr == kSOk) {
+        bool descend = false;
+        if (node->type == XML_ELEMENT_NODE) {
+            values.clear();
+            for (xmlAttrPtr attribute = node->properties; attribute; attribute = attribute->next)
+                values.emplace_back(Wide(attribute->name),
+                                    TakeWide(xmlNodeListGetString(doc, attribute->children, 1)));
+            attributes.clear();
+            for (const auto& [name, value] : values)
+                attributes.push_back({name, value});
+            hr = handler->StartElement(Wide(node->name), attributes.data(), attributes.size());
+            descend = node->children != nullptr;
+            if (hr == kSOk && !descend)
+                hr = handler->EndElement();
+        } else if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
+            hr = handler->Characters(Wide(node->content));
+        }
+        if (hr != kSOk)
+            break;
+        if (descend) {
+            node = node->children;
+            continue;
+        }
+        // The next sibling, closing the elements that end on the way up.
+        while (node != root && !node->next && hr == kSOk) {
+            node = node->parent;
+            hr = handler->EndElement();
+        }
+        if (node == root)
+            break;
+        node = node->next;
+    }
+    return hr;
+}
+
 class SimXml final : public Platform::IXml {
 public:
+    int32_t ReadFile(const std::wstring& path, Platform::IXmlContentHandler* handler,
+                     XmlParseError* error) override {
+        XmlParseError local;
+        error = error ? error : &local;
+        *error = XmlParseError();
+        if (!handler)
+            return kEInvalidArg;
+        if (!Detail::ComInitialized())
+            return Platform::kCoENotInitialized;
+        std::string bytes;
+        int32_t hr = ReadDocumentFile(path, &bytes, error);
+        if (hr != kSOk)
+            return hr;
+        return Read(bytes, NativePath(path), handler, error);
+    }
+
+    int32_t ReadBytes(const void* data, size_t size, Platform::IXmlContentHandler* handler,
+                      XmlParseError* error) override {
+        XmlParseError local;
+        error = error ? error : &local;
+        *error = XmlParseError();
+        if (!handler || (!data && size != 0))
+            return kEInvalidArg;
+        if (!Detail::ComInitialized())
+            return Platform::kCoENotInitialized;
+        if (size > Platform::kMaxXmlDocumentSize) {
+            *error = Failure(Platform::kEXmlTooLarge, L"The document is too large.");
+            return error->errorCode;
+        }
+        std::string bytes(static_cast<const char*>(data), size);
+        return Read(bytes, std::string(), handler, error);
+    }
+
     int32_t CreateDocument(std::unique_ptr<IXmlDocument>* document) override {
         if (!document)
             return kEInvalidArg;
@@ -798,6 +912,24 @@ public:
             return Platform::kEOutOfMemory;
         }
         return kSOk;
+    }
+
+private:
+    static int32_t Read(const std::string& bytes, const std::string& url,
+                        Platform::IXmlContentHandler* handler, XmlParseError* error) {
+        xmlDocPtr doc = nullptr;
+        int32_t hr = ParseDocument(bytes, url, nullptr, &doc, error);
+        if (hr != kSOk)
+            return hr;
+        try {
+            hr = Walk(doc, handler);
+        } catch (const std::bad_alloc&) {
+            hr = Platform::kEOutOfMemory;
+        }
+        xmlFreeDoc(doc);
+        if (hr != kSOk)
+            *error = Failure(hr, L"The content handler stopped the read.");
+        return hr;
     }
 };
 

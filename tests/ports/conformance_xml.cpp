@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/com.h"
@@ -565,6 +566,240 @@ TEST(XmlComConformance, DocumentsNeedComOnTheCallingThread) {
         if (again == kSFalse)
             Com().UninitializeCom();
         return again == kSFalse && ok ? 0u : 3u;
+    });
+    ASSERT_TRUE(thread.handle());
+    ASSERT_EQ(thread.Join(), kWaitObject0);
+    EXPECT_EQ(thread.ExitCode(), 0u);
+}
+
+
+// Streaming reads (the SAX reader the gauge files are read with).  A record
+// of the events joins the character chunks between two element events, since
+// where a chunk ends is each backend's own choice; with that, both backends
+// give the same record for the same bytes, and so the same tree.
+class Recorder final : public IXmlContentHandler {
+public:
+    int32_t StartElement(std::wstring_view name, const XmlAttribute* attributes,
+                         size_t count) override {
+        record += L"<" + std::wstring(name);
+        for (size_t i = 0; i < count; ++i)
+            record += L" " + std::wstring(attributes[i].localName) + L"=\"" +
+                      std::wstring(attributes[i].value) + L"\"";
+        record += L">";
+        return Step();
+    }
+    int32_t EndElement() override {
+        record += L"</>";
+        return Step();
+    }
+    int32_t Characters(std::wstring_view chunk) override {
+        record += chunk;
+        ++chunks;
+        return Step();
+    }
+
+    std::wstring record;
+    int chunks = 0;
+    // The event (counted from 1) that fails with failCode; 0: none fails.
+    int failAt = 0;
+    int32_t failCode = kEFail;
+
+private:
+    int32_t Step() { return ++events_ == failAt ? failCode : kSOk; }
+    int events_ = 0;
+};
+
+class XmlReadConformance : public XmlConformance {
+protected:
+    int32_t ReadBytes(const std::string& bytes, Recorder* recorder, XmlParseError* error = nullptr) {
+        return Xml().ReadBytes(bytes.data(), bytes.size(), recorder, error);
+    }
+    std::wstring Record(const std::string& bytes) {
+        Recorder recorder;
+        XmlParseError error;
+        EXPECT_EQ(ReadBytes(bytes, &recorder, &error), kSOk) << Narrow(error.reason);
+        return recorder.record;
+    }
+};
+
+TEST_F(XmlReadConformance, ElementsAttributesAndTextInDocumentOrder) {
+    struct Case {
+        const char* xml;
+        const wchar_t* record;
+    };
+    const Case cases[] = {
+        {"<Gauge Name='Airspeed'><Element><Position X='80' Y=\"40\"/></Element></Gauge>",
+         L"<Gauge Name=\"Airspeed\"><Element><Position X=\"80\" Y=\"40\"></></></>"},
+        {"<a>\n  <b/>\n</a>", L"<a>\n  <b></>\n</>"},
+        {"<a></a>", L"<a></>"},
+        {"<a>x<b>y</b>z</a>", L"<a>x<b>y</>z</>"},
+        // References of every kind, in text and in attributes.
+        {"<V>(A:X,knots) 100 &gt; if{ 1 } (&gt;L:Y,bool)</V>",
+         L"<V>(A:X,knots) 100 > if{ 1 } (>L:Y,bool)</>"},
+        {"<a k='&lt;&amp;&quot;&apos;&#65;&#x42;'>&lt;&amp;&quot;&apos;&#65;&#x42;&#x6771;</a>",
+         L"<a k=\"<&\"'AB\"><&\"'AB\u6771</>"},
+        // CDATA content is character data, markup and references untouched.
+        {"<a>x<![CDATA[<b>&gt; ]]>y<![CDATA[]]></a>", L"<a>x<b>&gt; y</>"},
+        // Comments and processing instructions are not reported, wherever
+        // they stand.
+        {"<?xml version='1.0'?><!-- c --><?pi d?><a>x<!-- c -->y<?pi d?>z</a><!-- c --><?p?>",
+         L"<a>xyz</>"},
+        // Namespaces: local names; declarations are no attributes.
+        {"<g:Gauge xmlns:g='urn:g' xmlns='urn:d' g:Name='N' other='1'><Element g:k='v'/>"
+         "</g:Gauge>",
+         L"<Gauge Name=\"N\" other=\"1\"><Element k=\"v\"></></>"},
+        // Attribute names keep their case and their order; equal names in
+        // other cases are separate attributes.
+        {"<a Name='1' NAME='2' name='3'/>", L"<a Name=\"1\" NAME=\"2\" name=\"3\"></>"},
+        // Line ends become line feeds; attribute values are normalised.
+        {"<a k='x\ty\r\nz&#9;w'>1\r\n2\r3</a>", L"<a k=\"x y z\tw\">1\n2\n3</>"},
+        // White space is character data like any other.
+        {"<a> <b> </b>\t</a>", L"<a> <b> </>\t</>"},
+        {"\xEF\xBB\xBF<a>caf\xC3\xA9</a>", L"<a>caf\u00e9</>"},
+        {"<?xml version='1.0' encoding='ISO-8859-1'?><a k='\xE9'>caf\xE9</a>",
+         L"<a k=\"\u00e9\">caf\u00e9</>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        EXPECT_EQ(Narrow(Record(c.xml)), Narrow(c.record));
+        EXPECT_EQ(Record(c.xml), c.record);
+    }
+    // UTF-16 with its byte order mark.
+    const char utf16[] = "\xFF\xFE<\0a\0>\0A\0\x71\x67<\0/\0a\0>\0";
+    EXPECT_EQ(Record(std::string(utf16, sizeof utf16 - 1)), L"<a>A\u6771</>");
+}
+
+TEST_F(XmlReadConformance, FilesAreReadWithTheDocumentsRules) {
+    TempFolder folder;
+    {
+        std::ofstream out(folder.Native("gauge.xml"), std::ios::binary);
+        out << "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+               "<Gauge Name=\"Caf\xC3\xA9\"><Image Name=\"b.bmp\"/></Gauge>\r\n";
+        std::ofstream empty(folder.Native("empty.xml"), std::ios::binary);
+        std::ofstream huge(folder.Native("huge.xml"), std::ios::binary);
+        huge << "<a>" + std::string(kMaxXmlDocumentSize, 'x') + "</a>";
+    }
+    Recorder recorder;
+    XmlParseError error;
+    ASSERT_EQ(Xml().ReadFile(folder.File(L"gauge.xml"), &recorder, &error), kSOk)
+        << Narrow(error.reason);
+    EXPECT_EQ(recorder.record, L"<Gauge Name=\"Caf\u00e9\"><Image Name=\"b.bmp\"></></>");
+    EXPECT_EQ(error.errorCode, 0);
+
+    struct Refused {
+        std::wstring path;
+        int32_t errorCode;
+    };
+    const Refused refused[] = {
+        {folder.File(L"Missing.xml"), static_cast<int32_t>(0x80070002u)},
+        {folder.File(L"NoFolder\\Missing.xml"), static_cast<int32_t>(0x80070003u)},
+        {std::wstring(), static_cast<int32_t>(0x80070003u)},
+        {L"http://127.0.0.1:9/gauge.xml", static_cast<int32_t>(0x80070003u)},
+        {folder.File(L"huge.xml"), kEXmlTooLarge},
+        {folder.File(L"empty.xml"), 0},  // any failure
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(Narrow(r.path));
+        Recorder nothing;
+        error = XmlParseError();
+        int32_t hr = Xml().ReadFile(r.path, &nothing, &error);
+        EXPECT_TRUE(Failed(hr)) << std::hex << hr;
+        if (r.errorCode != 0) {
+            EXPECT_EQ(hr, r.errorCode) << std::hex << hr;
+        }
+        EXPECT_EQ(error.errorCode, hr);
+        EXPECT_FALSE(error.reason.empty());
+        EXPECT_EQ(nothing.record, L"");
+    }
+    std::wstring self = folder.File(L"");
+    self.pop_back();
+    EXPECT_TRUE(Failed(Xml().ReadFile(self, &recorder, nullptr)));
+}
+
+TEST_F(XmlReadConformance, BadInputFailsWithoutHarm) {
+    const std::string inputs[] = {
+        "",
+        "just text",
+        "<a>",
+        "<a></b>",
+        "<a/><b/>",
+        "<a x='1' x='2'/>",
+        "<a>&undefined;</a>",
+        "<a>\x01</a>",
+        "<a>caf\xE9</a>",  // not UTF-8
+        "<?xml version='1.0'?><a><b></a>",
+        std::string("<a>x\0y</a>", 10),
+        "<a>" + std::string(20000, '<'),
+    };
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(input.substr(0, 40));
+        Recorder recorder;
+        XmlParseError error;
+        int32_t hr = ReadBytes(input, &recorder, &error);
+        EXPECT_TRUE(Failed(hr)) << std::hex << hr;
+        EXPECT_EQ(error.errorCode, hr);
+        EXPECT_FALSE(error.reason.empty());
+    }
+
+    // A document type declaration is refused, whatever it would declare or
+    // fetch, before any entity of it is expanded.
+    const std::string declarations[] = {
+        "<!DOCTYPE a [<!ENTITY e 'boom'>]><a>&e;</a>",
+        "<!DOCTYPE a SYSTEM 'http://127.0.0.1:9/a.dtd'><a/>",
+        "<!DOCTYPE a [<!ENTITY x SYSTEM 'file:///etc/passwd'>]><a>&x;</a>",
+        "<!DOCTYPE a><a/>",
+    };
+    for (const std::string& input : declarations) {
+        SCOPED_TRACE(input);
+        Recorder recorder;
+        XmlParseError error;
+        EXPECT_EQ(ReadBytes(input, &recorder, &error), kEXmlDtdProhibited);
+        EXPECT_EQ(recorder.record.find(L"boom"), std::wstring::npos);
+        EXPECT_EQ(recorder.record.find(L"root"), std::wstring::npos);
+    }
+
+    // Too large, and far too deep.
+    Recorder recorder;
+    std::string huge = "<a>" + std::string(kMaxXmlDocumentSize, 'x') + "</a>";
+    EXPECT_EQ(ReadBytes(huge, &recorder), kEXmlTooLarge);
+    std::string deep;
+    for (int i = 0; i < 20000; ++i)
+        deep += "<d>";
+    for (int i = 0; i < 20000; ++i)
+        deep += "</d>";
+    EXPECT_TRUE(Failed(ReadBytes(deep, &recorder)));
+
+    // Arguments.
+    EXPECT_EQ(Xml().ReadBytes("<a/>", 4, nullptr, nullptr), kEInvalidArg);
+    EXPECT_EQ(Xml().ReadFile(L"x.xml", nullptr, nullptr), kEInvalidArg);
+}
+
+TEST_F(XmlReadConformance, AHandlerFailureEndsTheRead) {
+    const std::string xml = "<a><b>x</b><c/><d/></a>";
+    const wchar_t* const seen[] = {L"<a>", L"<a><b>", L"<a><b>x", L"<a><b>x</>"};
+    for (int failAt = 1; failAt <= 4; ++failAt) {
+        SCOPED_TRACE(failAt);
+        Recorder recorder;
+        recorder.failAt = failAt;
+        recorder.failCode = kEOutOfMemory;
+        XmlParseError error;
+        EXPECT_EQ(ReadBytes(xml, &recorder, &error), kEOutOfMemory);
+        EXPECT_EQ(error.errorCode, kEOutOfMemory);
+        // Nothing is reported after the failing call.
+        EXPECT_EQ(recorder.record, seen[failAt - 1]);
+    }
+}
+
+TEST(XmlReadComConformance, ReadsNeedComOnTheCallingThread) {
+    PortTest::PortThread thread([] {
+        Recorder recorder;
+        if (Xml().ReadBytes("<a/>", 4, &recorder, nullptr) != kCoENotInitialized)
+            return 1u;
+        if (Failed(Com().InitializeCom()))
+            return 2u;
+        int32_t with = Xml().ReadBytes("<a/>", 4, &recorder, nullptr);
+        Com().UninitializeCom();
+        return with == kSOk && recorder.record == L"<a></>" ? 0u : 3u;
     });
     ASSERT_TRUE(thread.handle());
     ASSERT_EQ(thread.Join(), kWaitObject0);
