@@ -1,15 +1,24 @@
-// The gauge script evaluator on typical gauge scripts: tokens evaluated per
-// second, and the heap allocations of an evaluation (with a replaced
-// operator new), of which there must be none.
+// The gauge engine: the script evaluator on typical gauge scripts (tokens
+// evaluated per second, and the heap allocations of an evaluation, with a
+// replaced operator new, of which there must be none), and loading a gauge
+// of 20 elements from its file and pictures.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <new>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "bench/allocation_counter.h"
+#include "platform/com.h"
+#include "plugin/gauges/gauge_document.h"
 #include "plugin/gauges/gauge_script.h"
+#include "plugin/gauges/xml_tree.h"
 
 namespace {
 
@@ -67,5 +76,108 @@ void BM_EvaluateGaugeScripts(benchmark::State& state) {
         state.SkipWithError("an evaluation allocated");
 }
 BENCHMARK(BM_EvaluateGaugeScripts);
+
+// A gauge of 20 elements in the older dialect, as a gauge author writes one:
+// each element a needle with its mask, axis, a three-point nonlinearity, a
+// rotation with clamps and a visibility test; a 320 x 240 background and
+// 20 needle pictures of 16 x 96, 24 bits.
+class TwentyElementGauge {
+public:
+    TwentyElementGauge() {
+        namespace fs = std::filesystem;
+        folder_ = fs::temp_directory_path() / ("orv-gauge-bench-" + std::to_string(std::random_device{}()));
+        fs::create_directories(folder_ / "1024");
+        WriteBmp(folder_ / "1024" / "back.bmp", 320, 240);
+        WriteBmp(folder_ / "1024" / "mask.bmp", 64, 64);
+        std::string xml =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<Gauge Name=\"Bench\" Version=\"1.0\">\n"
+            "  <Image Name=\"back.bmp\" ImageSizes=\"160,120,320,240\"/>\n";
+        for (int i = 0; i < 20; ++i) {
+            std::string n = std::to_string(i);
+            WriteBmp(folder_ / "1024" / ("needle" + n + ".bmp"), 16, 96);
+            xml += "  <Element>\n"
+                   "    <Position X=\"" + std::to_string(20 + i * 6) + "\" Y=\"60\"/>\n"
+                   "    <Visible>(A:sim/bench/power" + n + ",bool) 0.5 &gt;</Visible>\n"
+                   "    <MaskImage Name=\"mask.bmp\"><Axis X=\"16\" Y=\"16\"/></MaskImage>\n"
+                   "    <Image Name=\"needle" + n + ".bmp\">\n"
+                   "      <Axis X=\"4\" Y=\"44\"/>\n"
+                   "      <Nonlinearity>\n"
+                   "        <Item Value=\"0\" X=\"20\" Y=\"60\"/>\n"
+                   "        <Item Value=\"100\" X=\"80\" Y=\"10\"/>\n"
+                   "        <Item Value=\"200\" X=\"140\" Y=\"60\"/>\n"
+                   "      </Nonlinearity>\n"
+                   "    </Image>\n"
+                   "    <Rotate>\n"
+                   "      <Value Minimum=\"0\" Maximum=\"200\">(A:sim/bench/value" + n +
+                   ",knots) 40 - 0 max 200 min</Value>\n"
+                   "    </Rotate>\n"
+                   "  </Element>\n";
+        }
+        xml += "</Gauge>\n";
+        std::ofstream(folder_ / "gauge.xml", std::ios::binary) << xml;
+        path_ = folder_.wstring() + L"\\gauge.xml";
+    }
+    ~TwentyElementGauge() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    const std::wstring& path() const { return path_; }
+
+private:
+    static void WriteBmp(const std::filesystem::path& path, int width, int height) {
+        const int stride = (width * 3 + 3) / 4 * 4;
+        std::vector<uint8_t> b(54 + static_cast<size_t>(stride * height), 0x80);
+        auto put32 = [&b](size_t at, uint32_t v) {
+            for (int k = 0; k < 4; ++k)
+                b[at + static_cast<size_t>(k)] = static_cast<uint8_t>(v >> (8 * k));
+        };
+        std::fill(b.begin(), b.begin() + 54, 0);
+        b[0] = 'B';
+        b[1] = 'M';
+        put32(2, static_cast<uint32_t>(b.size()));
+        put32(10, 54);
+        put32(14, 40);
+        put32(18, static_cast<uint32_t>(width));
+        put32(22, static_cast<uint32_t>(height));
+        b[26] = 1;
+        b[28] = 24;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    }
+
+    std::filesystem::path folder_;
+    std::wstring path_;
+};
+
+// The whole load: the file read into its tree, the document built, every
+// picture decoded, every script registered.
+void BM_LoadGaugeOfTwentyElements(benchmark::State& state) {
+    Platform::ComScope com;
+    TwentyElementGauge gauge;
+    long before = g_allocations.load();
+    for (auto _ : state) {
+        GaugeVariableStore store;
+        GaugeDocument document;
+        if (!document.Load(gauge.path(), &store) || document.elements.size() != 20) {
+            state.SkipWithError("the gauge did not load");
+            break;
+        }
+        benchmark::DoNotOptimize(document.elements.back()->image.Pixels());
+    }
+    state.counters["allocations_per_load"] = benchmark::Counter(
+        static_cast<double>(g_allocations.load() - before) /
+        static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_LoadGaugeOfTwentyElements)->Unit(benchmark::kMicrosecond);
+
+// The file's tree alone, the part that the XML backend does.
+void BM_ReadTreeOfTwentyElementGauge(benchmark::State& state) {
+    Platform::ComScope com;
+    TwentyElementGauge gauge;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ParseXmlFile(gauge.path()));
+}
+BENCHMARK(BM_ReadTreeOfTwentyElementGauge)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

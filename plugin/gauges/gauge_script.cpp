@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "plugin/core/trace.h"
+#include "plugin/gauges/gauge_text.h"
 
 namespace Orv {
 
@@ -14,9 +15,9 @@ namespace {
 constexpr int32_t kKeyword = TRACE_KEYWORD_GDP_PANEL;
 constexpr float kPi = 3.1415927f;
 
-wchar_t Fold(wchar_t c) {
-    return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-}
+using GaugeText::Fold;
+using GaugeText::FoldedLess;
+using GaugeText::Truncate;
 
 // Whether text equals word (lower case ASCII) in any letter case.
 bool Equals(std::wstring_view text, std::string_view word) {
@@ -45,29 +46,9 @@ struct JoinedKey {
     }
 };
 
-template <typename A, typename B>
-bool FoldedLess(const A& a, const B& b) {
-    size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (size_t i = 0; i < n; ++i) {
-        wchar_t x = Fold(a[i]);
-        wchar_t y = Fold(b[i]);
-        if (x != y)
-            return x < y;
-    }
-    return a.size() < b.size();
-}
-
 bool IsVariableKind(wchar_t kind) {
     wchar_t k = Fold(kind);
     return k == L'a' || k == L'e' || k == L'p';
-}
-
-// Truncation toward zero to a 32-bit integer; NaN and values outside the
-// range give the processor's "integer indefinite", INT32_MIN.
-int32_t Truncate(float x) {
-    if (!(x > -2147483904.0f && x < 2147483648.0f))
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(x);
 }
 
 // x brought into [0, turn] by whole turns (turn itself stays).

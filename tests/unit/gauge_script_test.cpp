@@ -263,8 +263,8 @@ TEST(GaugeVariableStore, RegistrationWalk) {
     EXPECT_EQ(store.current, std::vector<float>(5, 0.0f));
     EXPECT_EQ(store.working, std::vector<float>(5, 0.0f));
 
-    // A variable only written, or only in an unregistered (visibility)
-    // script, reads 0.
+    // A variable only written, or only in a script that was never
+    // registered, reads 0.
     GaugeEvaluationContext context{&store, false};
     EXPECT_FLOAT_EQ(EvaluateScript(context, L"(A:Visible,bool)"), 0.0f);
 
