@@ -1,5 +1,7 @@
 #include "plugin/gauges/gauge_script.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cwchar>
@@ -45,6 +47,45 @@ struct JoinedKey {
         return key.unit[i - key.name.size() - 1];
     }
 };
+
+// A hash of the key name + "," + unit with letters folded: FNV-1a of its
+// length and its last characters.  Gauge variable names share long
+// prefixes ("sim/cockpit2/gauges/indicators/") and differ at their ends, so
+// the prefix would add nothing but time.  The key is hashed as one text, so
+// that "a,b" + "c" and "a" + "b,c" hash alike, as the same key must.
+size_t HashKey(std::wstring_view name, std::wstring_view unit) {
+    constexpr size_t kTail = 32;
+    const size_t length = name.size() + 1 + unit.size();
+    uint32_t hash = (2166136261u ^ static_cast<uint32_t>(length)) * 16777619u;
+    auto add = [&hash](std::wstring_view text) {
+        for (wchar_t c : text)
+            hash = (hash ^ static_cast<uint32_t>(Fold(c))) * 16777619u;
+    };
+    const size_t from = length > kTail ? length - kTail : 0;  // in the joined key
+    if (from < name.size())
+        add(name.substr(from));
+    if (from <= name.size())
+        add(L",");
+    add(unit.substr(from > name.size() + 1 ? from - name.size() - 1 : 0));
+    return hash;
+}
+
+// Whether text and other (as long) are equal with letters folded; the
+// characters compare as they are first, since a script mostly spells a
+// variable as the script that registered it did.
+bool SameFolded(std::wstring_view text, std::wstring_view other) {
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] != other[i] && Fold(text[i]) != Fold(other[i]))
+            return false;
+    return true;
+}
+
+// Whether a stored key is name + "," + unit, letters folded.
+bool IsKeyOf(std::wstring_view key, std::wstring_view name, std::wstring_view unit) {
+    return key.size() == name.size() + 1 + unit.size() && key[name.size()] == L',' &&
+           SameFolded(name, key.substr(0, name.size())) &&
+           SameFolded(unit, key.substr(name.size() + 1));
+}
 
 bool IsVariableKind(wchar_t kind) {
     wchar_t k = Fold(kind);
@@ -272,10 +313,59 @@ constexpr Word kWords[] = {
 
 constexpr size_t kLongestWord = 5;
 
+// A word of the tables as one number: its characters, letters folded, one
+// byte each; 0 for what can be no word (too long, empty, not ASCII).  Words
+// hold no NUL, so words of different lengths never share a number.
+constexpr uint64_t PackWord(std::string_view word) {
+    uint64_t key = 0;
+    for (char c : word)
+        key = key << 8 | static_cast<uint8_t>(c);
+    return key;
+}
+
+uint64_t PackToken(std::wstring_view token) {
+    if (token.empty() || token.size() > kLongestWord)
+        return 0;
+    uint64_t key = 0;
+    for (wchar_t c : token) {
+        if (c <= 0 || c > 0x7F)
+            return 0;
+        key = key << 8 | static_cast<uint8_t>(Fold(c));
+    }
+    return key;
+}
+
 struct Classified {
     TokenClass tokenClass;
     Op op;
 };
+
+struct PackedWord {
+    uint64_t key;
+    Classified classified;
+};
+
+// The words sorted by their numbers, for a binary search.  Every word is in
+// the tables once, so the order of the classes is kept.
+constexpr auto kPackedWords = [] {
+    std::array<PackedWord, std::size(kWords)> packed{};
+    for (size_t i = 0; i < std::size(kWords); ++i)
+        packed[i] = {PackWord(kWords[i].name), {kWords[i].tokenClass, kWords[i].op}};
+    std::sort(packed.begin(), packed.end(),
+              [](const PackedWord& a, const PackedWord& b) { return a.key < b.key; });
+    return packed;
+}();
+
+static_assert(std::all_of(std::begin(kWords), std::end(kWords),
+                          [](const Word& word) {
+                              return !word.name.empty() && word.name.size() <= kLongestWord;
+                          }),
+              "a word longer than the longest");
+static_assert(std::adjacent_find(kPackedWords.begin(), kPackedWords.end(),
+                                 [](const PackedWord& a, const PackedWord& b) {
+                                     return a.key == b.key;
+                                 }) == kPackedWords.end(),
+              "a word is in the tables twice");
 
 bool IsDigits(std::wstring_view token) {
     for (wchar_t c : token)
@@ -287,10 +377,13 @@ bool IsDigits(std::wstring_view token) {
 Classified Classify(std::wstring_view token) {
     if (IsDigits(token))
         return {TokenClass::Number, Op::Pi};
-    if (token.size() <= kLongestWord)
-        for (const Word& word : kWords)
-            if (Equals(token, word.name))
-                return {word.tokenClass, word.op};
+    if (uint64_t key = PackToken(token)) {
+        auto word = std::lower_bound(
+            kPackedWords.begin(), kPackedWords.end(), key,
+            [](const PackedWord& entry, uint64_t wanted) { return entry.key < wanted; });
+        if (word != kPackedWords.end() && word->key == key)
+            return word->classified;
+    }
     if (StartsWith(token, "if{"))
         return {TokenClass::If, Op::Pi};
     if (StartsWith(token, "els{"))
@@ -604,19 +697,45 @@ void GaugeVariableStore::RegisterScript(const wchar_t* script) {
 
 void GaugeVariableStore::AddVariable(wchar_t kind, std::wstring_view name, std::wstring_view unit) {
     ORV_TRACE_SCOPE(kKeyword);
-    if (!IsVariableKind(kind) || keys.find(KeyView{name, unit}) != keys.end())
+    if (!IsVariableKind(kind) || IndexOf(name, unit) >= 0)
         return;
     std::wstring key;
     key.reserve(name.size() + 1 + unit.size());
     key.append(name).append(1, L',').append(unit);
     names.emplace_back(name);
+    keyText_.push_back(key);
     keys.emplace(std::move(key), count);
+    Index(count);
     ++count;
 }
 
 int32_t GaugeVariableStore::IndexOf(std::wstring_view name, std::wstring_view unit) const {
-    auto it = keys.find(KeyView{name, unit});
-    return it == keys.end() ? -1 : it->second;
+    if (slots_.empty())
+        return -1;
+    const size_t mask = slots_.size() - 1;
+    for (size_t slot = HashKey(name, unit) & mask;; slot = (slot + 1) & mask) {
+        int32_t index = slots_[slot];
+        if (index < 0)
+            return -1;
+        if (IsKeyOf(keyText_[static_cast<size_t>(index)], name, unit))
+            return index;
+    }
+}
+
+void GaugeVariableStore::Index(int32_t index) {
+    // Grown to keep at most half of the slots used, every key placed anew.
+    if (static_cast<size_t>(index + 1) * 2 > slots_.size()) {
+        slots_.assign(slots_.empty() ? 16 : slots_.size() * 2, -1);
+        for (int32_t i = 0; i < index; ++i)
+            Index(i);
+    }
+    const std::wstring_view key = keyText_[static_cast<size_t>(index)];
+    const size_t nameLength = names[static_cast<size_t>(index)].size();
+    const size_t mask = slots_.size() - 1;
+    size_t slot = HashKey(key.substr(0, nameLength), key.substr(nameLength + 1)) & mask;
+    while (slots_[slot] >= 0)
+        slot = (slot + 1) & mask;
+    slots_[slot] = index;
 }
 
 float GaugeVariableStore::GetVariable(wchar_t kind, std::wstring_view name,

@@ -81,6 +81,16 @@ public:
     std::map<std::wstring, int32_t, KeyLess> keys;
     // names[i]: the name (without unit) of the variable with index i.
     std::vector<std::wstring> names;
+
+private:
+    // Beside the ordered map, the keys by a hash of their folded text, so
+    // that a lookup in an evaluation compares one key, not a path of them
+    // (gauge variable names share long prefixes such as "sim/cockpit2/").
+    // slots_ holds variable indexes, -1 where free, and is at most half
+    // full; keyText_[i] is the key of index i.
+    void Index(int32_t index);
+    std::vector<int32_t> slots_;
+    std::vector<std::wstring> keyText_;
 };
 
 // One evaluation's context: the store (may be null: every variable reads 0)

@@ -275,6 +275,41 @@ TEST(GaugeVariableStore, RegistrationWalk) {
     EXPECT_EQ(store.working[0], 0.0f);
 }
 
+// Many variables that share long prefixes and ends, found in any letter
+// case by name and unit together, in the store and in a copy of it.
+TEST(GaugeVariableStore, ManyKeysAreFoundInAnyLetterCase) {
+    GaugeVariableStore store;
+    const std::wstring prefix = L"sim/cockpit2/gauges/indicators/airspeed_kts_pilot_";
+    for (int i = 0; i < 1000; ++i) {
+        store.AddVariable(L'A', prefix + std::to_wstring(i), L"knots");
+        store.AddVariable(L'E', prefix + std::to_wstring(i), L"feet");
+    }
+    // The key is name + "," + unit as one text: a comma in the name or the
+    // unit gives the same key for another split.
+    store.AddVariable(L'A', L"a,b", L"c");
+    store.AddVariable(L'A', L"a", L"b,c");
+    ASSERT_EQ(store.count, 2001);
+    const GaugeVariableStore copy = store;
+    for (const GaugeVariableStore* s : {static_cast<const GaugeVariableStore*>(&store), &copy}) {
+        for (int i = 0; i < 1000; ++i) {
+            std::wstring upper = L"SIM/COCKPIT2/GAUGES/INDICATORS/AIRSPEED_KTS_PILOT_" +
+                                 std::to_wstring(i);
+            ASSERT_EQ(s->IndexOf(upper, L"KNOTS"), 2 * i) << i;
+            ASSERT_EQ(s->IndexOf(prefix + std::to_wstring(i), L"Feet"), 2 * i + 1) << i;
+        }
+        EXPECT_EQ(s->IndexOf(prefix + L"1000", L"knots"), -1);
+        EXPECT_EQ(s->IndexOf(prefix + L"1", L"knot"), -1);
+        EXPECT_EQ(s->IndexOf(prefix, L"1,knots"), -1);
+        EXPECT_EQ(s->IndexOf(L"A,B", L"C"), 2000);
+        EXPECT_EQ(s->IndexOf(L"a", L"B,c"), 2000);
+        EXPECT_EQ(s->IndexOf(L"A,B,", L""), -1);
+    }
+    // A key already there in another letter case adds nothing.
+    store.AddVariable(L'P', prefix + L"7", L"KNOTS");
+    EXPECT_EQ(store.count, 2001);
+    EXPECT_EQ(store.names.size(), 2001u);
+}
+
 TEST(GaugeVariableStore, UnknownKindsAndMissingArrays) {
     GaugeVariableStore store;
     store.AddVariable(L'L', L"X", L"bool");
