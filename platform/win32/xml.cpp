@@ -127,6 +127,36 @@ bool IsXmlName(const std::wstring& text) {
     return true;
 }
 
+// The outcome of the port's own checks of a document file.
+struct FileCheck {
+    HRESULT code;
+    const wchar_t* reason;
+};
+
+// Checks that a path names an existing file of at most kMaxXmlDocumentSize
+// bytes: the port's own checks, so that every backend reports a missing
+// file, a missing folder, a folder and the size alike.  Only existing files
+// pass: never a URL, which the DOM would fetch.
+FileCheck CheckDocumentFile(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA attributes;
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes)) {
+        DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND)
+            return {HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
+                    L"The file or its folder does not exist."};
+        if (error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME ||
+            error == ERROR_BAD_PATHNAME || error == ERROR_DIRECTORY)
+            return {HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND),
+                    L"The file or its folder does not exist."};
+        return {error ? HRESULT_FROM_WIN32(error) : E_FAIL, L"The file cannot be read."};
+    }
+    if (attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return {HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED), L"The path names a folder."};
+    if (attributes.nFileSizeHigh != 0 || attributes.nFileSizeLow > kMaxXmlDocumentSize)
+        return {kEXmlTooLarge, L"The document is too large."};
+    return {S_OK, nullptr};
+}
+
 // Stands for one loaded tree of a document: nodes carry the tree they were
 // found in, so that a node of another document or of a tree that a reload
 // replaced is never appended (the DOM objects give no reliable identity of
@@ -393,25 +423,9 @@ public:
         *loaded = false;
         ownError_ = XmlParseError();
         tree_ = std::make_shared<const int>(0);
-        // A missing file and its size are the port's own checks, so that
-        // every backend reports them alike.
-        WIN32_FILE_ATTRIBUTE_DATA attributes;
-        // Only existing files: never a URL, which the DOM would fetch.
-        if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes)) {
-            DWORD error = ::GetLastError();
-            if (error == ERROR_FILE_NOT_FOUND)
-                return Refuse(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
-                              L"The file or its folder does not exist.");
-            if (error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME ||
-                error == ERROR_BAD_PATHNAME || error == ERROR_DIRECTORY)
-                return Refuse(HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND),
-                              L"The file or its folder does not exist.");
-            return Refuse(error ? HRESULT_FROM_WIN32(error) : E_FAIL, L"The file cannot be read.");
-        } else if (attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            return Refuse(HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED), L"The path names a folder.");
-        } else if (attributes.nFileSizeHigh != 0 || attributes.nFileSizeLow > kMaxXmlDocumentSize) {
-            return Refuse(kEXmlTooLarge, L"The document is too large.");
-        }
+        FileCheck check = CheckDocumentFile(path);
+        if (FAILED(check.code))
+            return Refuse(check.code, check.reason);
         StringVariant source(path);
         if (!source.ok())
             return E_OUTOFMEMORY;
