@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <string_view>
@@ -600,12 +601,20 @@ public:
 
     std::wstring record;
     int chunks = 0;
-    // The event (counted from 1) that fails with failCode; 0: none fails.
+    // The event (counted from 1) that returns failCode (a failure, or a
+    // success code other than S_OK); 0: none.
     int failAt = 0;
     int32_t failCode = kEFail;
+    // The event that throws std::bad_alloc instead; 0: none.
+    int throwAt = 0;
 
 private:
-    int32_t Step() { return ++events_ == failAt ? failCode : kSOk; }
+    int32_t Step() {
+        ++events_;
+        if (events_ == throwAt)
+            throw std::bad_alloc();
+        return events_ == failAt ? failCode : kSOk;
+    }
     int events_ = 0;
 };
 
@@ -777,17 +786,30 @@ TEST_F(XmlReadConformance, BadInputFailsWithoutHarm) {
 TEST_F(XmlReadConformance, AHandlerFailureEndsTheRead) {
     const std::string xml = "<a><b>x</b><c/><d/></a>";
     const wchar_t* const seen[] = {L"<a>", L"<a><b>", L"<a><b>x", L"<a><b>x</>"};
-    for (int failAt = 1; failAt <= 4; ++failAt) {
-        SCOPED_TRACE(failAt);
-        Recorder recorder;
-        recorder.failAt = failAt;
-        recorder.failCode = kEOutOfMemory;
-        XmlParseError error;
-        EXPECT_EQ(ReadBytes(xml, &recorder, &error), kEOutOfMemory);
-        EXPECT_EQ(error.errorCode, kEOutOfMemory);
-        // Nothing is reported after the failing call.
-        EXPECT_EQ(recorder.record, seen[failAt - 1]);
+    // A failing code, or std::bad_alloc thrown (out of memory).
+    for (bool thrown : {false, true}) {
+        for (int at = 1; at <= 4; ++at) {
+            SCOPED_TRACE(std::to_string(at) + (thrown ? " thrown" : " returned"));
+            Recorder recorder;
+            (thrown ? recorder.throwAt : recorder.failAt) = at;
+            recorder.failCode = kEOutOfMemory;
+            XmlParseError error;
+            EXPECT_EQ(ReadBytes(xml, &recorder, &error), kEOutOfMemory);
+            EXPECT_EQ(error.errorCode, kEOutOfMemory);
+            EXPECT_FALSE(error.reason.empty());
+            // Nothing is reported after the failing call.
+            EXPECT_EQ(recorder.record, seen[at - 1]);
+        }
     }
+
+    // Any success code is success: the read goes on.
+    Recorder recorder;
+    recorder.failAt = 2;
+    recorder.failCode = kSFalse;
+    XmlParseError error;
+    EXPECT_EQ(ReadBytes(xml, &recorder, &error), kSOk);
+    EXPECT_EQ(error.errorCode, 0);
+    EXPECT_EQ(recorder.record, L"<a><b>x</><c></><d></></>");
 }
 
 TEST(XmlReadComConformance, ReadsNeedComOnTheCallingThread) {
