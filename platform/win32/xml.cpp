@@ -218,6 +218,28 @@ public:
         Bstr value(text);
         if (!value.get() && !text.empty())
             return E_OUTOFMEMORY;
+        // An element's children are taken out of the tree first, so that
+        // handles of them stay valid: Wine's DOM frees the children that
+        // text replaces, handles or not.
+        DOMNodeType type = NODE_INVALID;
+        Ref<IXMLDOMNodeList> children;
+        long count = 0;
+        if (SUCCEEDED(node_->get_nodeType(&type)) && type == NODE_ELEMENT &&
+            SUCCEEDED(node_->get_childNodes(children.out())) && children &&
+            SUCCEEDED(children->get_length(&count))) {
+            for (long i = 0; i < count; ++i) {
+                Ref<IXMLDOMNode> child;
+                HRESULT hr = node_->get_firstChild(child.out());
+                if (FAILED(hr))
+                    return hr;
+                if (!child)
+                    break;
+                Ref<IXMLDOMNode> removed;
+                hr = node_->removeChild(child.get(), removed.out());
+                if (FAILED(hr))
+                    return hr;
+            }
+        }
         return node_->put_text(value.get());
     }
 
