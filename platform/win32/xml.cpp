@@ -696,6 +696,12 @@ HRESULT Failure(HRESULT code, std::wstring reason, XmlParseError* error, int32_t
     return code;
 }
 
+// The HRESULT of the calling thread's last error (E_FAIL when it has none).
+HRESULT LastError() {
+    DWORD error = ::GetLastError();
+    return error ? HRESULT_FROM_WIN32(error) : E_FAIL;
+}
+
 // Reads a document file whole, after the checks that loads make (the file
 // may change in between: the size is checked again as it is read).
 HRESULT ReadDocumentFile(const std::wstring& path, std::vector<uint8_t>* bytes,
@@ -707,12 +713,11 @@ HRESULT ReadDocumentFile(const std::wstring& path, std::vector<uint8_t>* bytes,
     FileHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.ok()) {
-        DWORD code = ::GetLastError();
-        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
-            return Failure(HRESULT_FROM_WIN32(code), L"The file or its folder does not exist.",
-                           error);
-        return Failure(code ? HRESULT_FROM_WIN32(code) : E_FAIL, L"The file cannot be read.",
-                       error);
+        HRESULT code = LastError();
+        if (code == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) ||
+            code == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND))
+            return Failure(code, L"The file or its folder does not exist.", error);
+        return Failure(code, L"The file cannot be read.", error);
     }
     // A device or a pipe that the path may name is no document (and might
     // never end).
@@ -720,31 +725,34 @@ HRESULT ReadDocumentFile(const std::wstring& path, std::vector<uint8_t>* bytes,
         return Failure(HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED), L"The path names no file.", error);
     LARGE_INTEGER size;
     if (!::GetFileSizeEx(file.get(), &size))
-        return Failure(HRESULT_FROM_WIN32(::GetLastError()), L"The file cannot be read.", error);
+        return Failure(LastError(), L"The file cannot be read.", error);
     if (size.QuadPart < 0 || static_cast<uint64_t>(size.QuadPart) > kMaxXmlDocumentSize)
         return Failure(kEXmlTooLarge, L"The document is too large.", error);
+    size_t got = 0;
     try {
-        // One byte more than the limit: a file that grew is seen as too
-        // large.
-        bytes->resize(kMaxXmlDocumentSize + 1u);
+        // Room for a byte more than the size: a file that grew shows, and is
+        // read on up to a byte over the limit.
+        bytes->resize(static_cast<size_t>(size.QuadPart) + 1u);
+        for (;;) {
+            if (got == bytes->size()) {
+                if (got > kMaxXmlDocumentSize)
+                    break;
+                bytes->resize(std::min<size_t>(kMaxXmlDocumentSize + 1u, got * 2u));
+            }
+            DWORD chunk = 0;
+            DWORD want = static_cast<DWORD>(std::min<size_t>(bytes->size() - got, 1u << 20));
+            if (!::ReadFile(file.get(), bytes->data() + got, want, &chunk, nullptr))
+                return Failure(LastError(), L"The file cannot be read.", error);
+            if (chunk == 0)
+                break;
+            got += chunk;
+        }
     } catch (const std::bad_alloc&) {
         return Failure(E_OUTOFMEMORY, L"Out of memory.", error);
-    }
-    size_t got = 0;
-    while (got < bytes->size()) {
-        DWORD chunk = 0;
-        DWORD want = static_cast<DWORD>(std::min<size_t>(bytes->size() - got, 1u << 20));
-        if (!::ReadFile(file.get(), bytes->data() + got, want, &chunk, nullptr))
-            return Failure(HRESULT_FROM_WIN32(::GetLastError()), L"The file cannot be read.",
-                           error);
-        if (chunk == 0)
-            break;
-        got += chunk;
     }
     if (got > kMaxXmlDocumentSize)
         return Failure(kEXmlTooLarge, L"The document is too large.", error);
     bytes->resize(got);
-    bytes->shrink_to_fit();
     return S_OK;
 }
 
