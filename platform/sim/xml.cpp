@@ -818,6 +818,12 @@ private:
     bool preserve_ = false;
 };
 
+// A handler's result: its failure, or S_OK for any success code (S_FALSE
+// included), with which the read goes on.
+int32_t Handled(int32_t hr) {
+    return Platform::Failed(hr) ? hr : kSOk;
+}
+
 // Hands a parsed document to a content handler, element by element, in
 // document order (without recursion, however deep the tree).
 int32_t Walk(xmlDocPtr doc, Platform::IXmlContentHandler* handler) {
@@ -836,12 +842,13 @@ int32_t Walk(xmlDocPtr doc, Platform::IXmlContentHandler* handler) {
             attributes.clear();
             for (const auto& [name, value] : values)
                 attributes.push_back({name, value});
-            hr = handler->StartElement(Wide(node->name), attributes.data(), attributes.size());
+            hr = Handled(
+                handler->StartElement(Wide(node->name), attributes.data(), attributes.size()));
             descend = node->children != nullptr;
             if (hr == kSOk && !descend)
-                hr = handler->EndElement();
+                hr = Handled(handler->EndElement());
         } else if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
-            hr = handler->Characters(Wide(node->content));
+            hr = Handled(handler->Characters(Wide(node->content)));
         }
         if (hr != kSOk)
             break;
@@ -852,7 +859,7 @@ int32_t Walk(xmlDocPtr doc, Platform::IXmlContentHandler* handler) {
         // The next sibling, closing the elements that end on the way up.
         while (node != root && !node->next && hr == kSOk) {
             node = node->parent;
-            hr = handler->EndElement();
+            hr = Handled(handler->EndElement());
         }
         if (node == root)
             break;

@@ -1,9 +1,16 @@
-// The XML and COM ports on MSXML 6 through COM (the DOMDocument60 class).
+// The XML and COM ports on MSXML 6 through COM: documents on the
+// DOMDocument60 class, streaming reads on the SAXXMLReader60 class.
 #include "platform/xml.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <exception>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,6 +26,8 @@ namespace Orv::Platform {
 
 static_assert(kSFalse == S_FALSE && kEOutOfMemory == E_OUTOFMEMORY &&
               kENoInterface == E_NOINTERFACE && kCoENotInitialized == CO_E_NOTINITIALIZED);
+static_assert(kEXmlTooLarge == static_cast<int32_t>(0x80070000u | ERROR_FILE_TOO_LARGE) &&
+              kEXmlDtdProhibited == static_cast<int32_t>(0x80070000u | ERROR_NOT_SUPPORTED));
 
 namespace {
 
@@ -32,6 +41,16 @@ constexpr GUID kIidDomElement = {
     0x2933bf86, 0x7b36, 0x11d2, {0xb2, 0x0e, 0x00, 0xc0, 0x4f, 0x98, 0x3e, 0x60}};
 constexpr GUID kIidDomDocument2 = {
     0x2933bf95, 0x7b36, 0x11d2, {0xb2, 0x0e, 0x00, 0xc0, 0x4f, 0x98, 0x3e, 0x60}};
+constexpr GUID kClsidSaxXmlReader60 = {
+    0x88d96a0c, 0xf192, 0x11d4, {0xa6, 0x5f, 0x00, 0x40, 0x96, 0x32, 0x51, 0xe5}};
+constexpr GUID kIidSaxXmlReader = {
+    0xa4f96ed0, 0xf829, 0x476e, {0x81, 0xc0, 0xcd, 0xc7, 0xbd, 0x2a, 0x08, 0x02}};
+constexpr GUID kIidSaxContentHandler = {
+    0x1545cdfa, 0x9e4e, 0x4497, {0xa8, 0xa4, 0x2b, 0xf7, 0xd0, 0x11, 0x2c, 0x44}};
+constexpr GUID kIidSaxErrorHandler = {
+    0xa60511c4, 0xccf5, 0x479e, {0x98, 0xa3, 0xdc, 0x8d, 0xc5, 0x45, 0xb7, 0xd0}};
+constexpr GUID kIidSaxLexicalHandler = {
+    0x7f85d5f5, 0x47a8, 0x4497, {0xbd, 0xa5, 0x84, 0xba, 0x04, 0x81, 0x9e, 0xa6}};
 
 // An owned COM interface pointer.
 template <typename T>
@@ -127,6 +146,36 @@ bool IsXmlName(const std::wstring& text) {
     return true;
 }
 
+// The outcome of the port's own checks of a document file.
+struct FileCheck {
+    HRESULT code;
+    const wchar_t* reason;
+};
+
+// Checks that a path names an existing file of at most kMaxXmlDocumentSize
+// bytes: the port's own checks, so that every backend reports a missing
+// file, a missing folder, a folder and the size alike.  Only existing files
+// pass: never a URL, which the DOM would fetch.
+FileCheck CheckDocumentFile(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA attributes;
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes)) {
+        DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND)
+            return {HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
+                    L"The file or its folder does not exist."};
+        if (error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME ||
+            error == ERROR_BAD_PATHNAME || error == ERROR_DIRECTORY)
+            return {HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND),
+                    L"The file or its folder does not exist."};
+        return {error ? HRESULT_FROM_WIN32(error) : E_FAIL, L"The file cannot be read."};
+    }
+    if (attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return {HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED), L"The path names a folder."};
+    if (attributes.nFileSizeHigh != 0 || attributes.nFileSizeLow > kMaxXmlDocumentSize)
+        return {kEXmlTooLarge, L"The document is too large."};
+    return {S_OK, nullptr};
+}
+
 // Stands for one loaded tree of a document: nodes carry the tree they were
 // found in, so that a node of another document or of a tree that a reload
 // replaced is never appended (the DOM objects give no reliable identity of
@@ -169,6 +218,28 @@ public:
         Bstr value(text);
         if (!value.get() && !text.empty())
             return E_OUTOFMEMORY;
+        // An element's children are taken out of the tree first, so that
+        // handles of them stay valid: Wine's DOM frees the children that
+        // text replaces, handles or not.
+        DOMNodeType type = NODE_INVALID;
+        Ref<IXMLDOMNodeList> children;
+        long count = 0;
+        if (SUCCEEDED(node_->get_nodeType(&type)) && type == NODE_ELEMENT &&
+            SUCCEEDED(node_->get_childNodes(children.out())) && children &&
+            SUCCEEDED(children->get_length(&count))) {
+            for (long i = 0; i < count; ++i) {
+                Ref<IXMLDOMNode> child;
+                HRESULT hr = node_->get_firstChild(child.out());
+                if (FAILED(hr))
+                    return hr;
+                if (!child)
+                    break;
+                Ref<IXMLDOMNode> removed;
+                hr = node_->removeChild(child.get(), removed.out());
+                if (FAILED(hr))
+                    return hr;
+            }
+        }
         return node_->put_text(value.get());
     }
 
@@ -393,25 +464,9 @@ public:
         *loaded = false;
         ownError_ = XmlParseError();
         tree_ = std::make_shared<const int>(0);
-        // A missing file and its size are the port's own checks, so that
-        // every backend reports them alike.
-        WIN32_FILE_ATTRIBUTE_DATA attributes;
-        // Only existing files: never a URL, which the DOM would fetch.
-        if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes)) {
-            DWORD error = ::GetLastError();
-            if (error == ERROR_FILE_NOT_FOUND)
-                return Refuse(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
-                              L"The file or its folder does not exist.");
-            if (error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME ||
-                error == ERROR_BAD_PATHNAME || error == ERROR_DIRECTORY)
-                return Refuse(HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND),
-                              L"The file or its folder does not exist.");
-            return Refuse(error ? HRESULT_FROM_WIN32(error) : E_FAIL, L"The file cannot be read.");
-        } else if (attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            return Refuse(HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED), L"The path names a folder.");
-        } else if (attributes.nFileSizeHigh != 0 || attributes.nFileSizeLow > kMaxXmlDocumentSize) {
-            return Refuse(kEXmlTooLarge, L"The document is too large.");
-        }
+        FileCheck check = CheckDocumentFile(path);
+        if (FAILED(check.code))
+            return Refuse(check.code, check.reason);
         StringVariant source(path);
         if (!source.ok())
             return E_OUTOFMEMORY;
@@ -548,6 +603,633 @@ private:
     bool preserve_ = false;
 };
 
+// Streaming reads on the SAX reader.
+//
+// The reader gets the bytes themselves, in a VARIANT holding an array of
+// bytes, so that it detects the encoding from a byte order mark or the XML
+// declaration as it does for a file; it is never given a URL or a path.  A
+// document type declaration is refused before the reader sees the bytes
+// (ScanProlog), and the reader is told to refuse one as well, where it
+// offers that (the prohibit-dtd feature) and through the lexical handler,
+// whose startDTD fails the read.  Wine's reader takes both and uses neither
+// (nor does it declare the entities of a DTD), so there the scan alone
+// refuses the declaration.
+
+// An open file, closed at scope end.
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE handle) : handle_(handle) {}
+    ~FileHandle() {
+        if (handle_ != INVALID_HANDLE_VALUE)
+            ::CloseHandle(handle_);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    HANDLE get() const { return handle_; }
+    bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle_;
+};
+
+// The data of a SAFEARRAY, accessible (locked) for the scope's life.
+class ArrayData {
+public:
+    explicit ArrayData(SAFEARRAY* array) {
+        if (array && SUCCEEDED(::SafeArrayAccessData(array, &data_)))
+            array_ = array;
+        else
+            data_ = nullptr;
+    }
+    ~ArrayData() {
+        if (array_)
+            ::SafeArrayUnaccessData(array_);
+    }
+    ArrayData(const ArrayData&) = delete;
+    ArrayData& operator=(const ArrayData&) = delete;
+    void* get() const { return data_; }
+
+private:
+    SAFEARRAY* array_ = nullptr;
+    void* data_ = nullptr;
+};
+
+// A VARIANT holding a copy of bytes and then of padding (VT_ARRAY | VT_UI1),
+// freed at scope end.
+class BytesVariant {
+public:
+    BytesVariant(const uint8_t* data, size_t size, const uint8_t* padding, size_t paddingSize) {
+        ::VariantInit(&v_);
+        SAFEARRAY* array =
+            ::SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(size + paddingSize));
+        if (!array)
+            return;
+        v_.vt = VT_ARRAY | VT_UI1;
+        v_.parray = array;
+        ArrayData copy(array);
+        if (!copy.get())
+            return;
+        auto* bytes = static_cast<uint8_t*>(copy.get());
+        if (size != 0)
+            std::memcpy(bytes, data, size);
+        if (paddingSize != 0)
+            std::memcpy(bytes + size, padding, paddingSize);
+        ok_ = true;
+    }
+    ~BytesVariant() { ::VariantClear(&v_); }
+    BytesVariant(const BytesVariant&) = delete;
+    BytesVariant& operator=(const BytesVariant&) = delete;
+    bool ok() const { return ok_; }
+    const VARIANT& get() const { return v_; }
+
+private:
+    VARIANT v_;
+    bool ok_ = false;
+};
+
+HRESULT Failure(HRESULT code, std::wstring reason, XmlParseError* error, int32_t line = 0,
+                int32_t position = 0) {
+    error->errorCode = code;
+    error->reason = std::move(reason);
+    error->line = line;
+    error->linePosition = position;
+    return code;
+}
+
+// The HRESULT of the calling thread's last error (E_FAIL when it has none).
+HRESULT LastError() {
+    DWORD error = ::GetLastError();
+    return error ? HRESULT_FROM_WIN32(error) : E_FAIL;
+}
+
+// Reads a document file whole, after the checks that loads make (the file
+// may change in between: the size is checked again as it is read).
+HRESULT ReadDocumentFile(const std::wstring& path, std::vector<uint8_t>* bytes,
+                         XmlParseError* error) {
+    bytes->clear();
+    FileCheck check = CheckDocumentFile(path);
+    if (FAILED(check.code))
+        return Failure(check.code, check.reason, error);
+    FileHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.ok()) {
+        HRESULT code = LastError();
+        if (code == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) ||
+            code == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND))
+            return Failure(code, L"The file or its folder does not exist.", error);
+        return Failure(code, L"The file cannot be read.", error);
+    }
+    // A device or a pipe that the path may name is no document (and might
+    // never end).
+    if (::GetFileType(file.get()) != FILE_TYPE_DISK)
+        return Failure(HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED), L"The path names no file.", error);
+    LARGE_INTEGER size;
+    if (!::GetFileSizeEx(file.get(), &size))
+        return Failure(LastError(), L"The file cannot be read.", error);
+    if (size.QuadPart < 0 || static_cast<uint64_t>(size.QuadPart) > kMaxXmlDocumentSize)
+        return Failure(kEXmlTooLarge, L"The document is too large.", error);
+    size_t got = 0;
+    try {
+        // Room for a byte more than the size: a file that grew shows, and is
+        // read on up to a byte over the limit.
+        bytes->resize(static_cast<size_t>(size.QuadPart) + 1u);
+        for (;;) {
+            if (got == bytes->size()) {
+                if (got > kMaxXmlDocumentSize)
+                    break;
+                bytes->resize(std::min<size_t>(kMaxXmlDocumentSize + 1u, got * 2u));
+            }
+            DWORD chunk = 0;
+            DWORD want = static_cast<DWORD>(std::min<size_t>(bytes->size() - got, 1u << 20));
+            if (!::ReadFile(file.get(), bytes->data() + got, want, &chunk, nullptr))
+                return Failure(LastError(), L"The file cannot be read.", error);
+            if (chunk == 0)
+                break;
+            got += chunk;
+        }
+    } catch (const std::bad_alloc&) {
+        return Failure(E_OUTOFMEMORY, L"Out of memory.", error);
+    }
+    if (got > kMaxXmlDocumentSize)
+        return Failure(kEXmlTooLarge, L"The document is too large.", error);
+    bytes->resize(got);
+    return S_OK;
+}
+
+// Whether a character (a code unit, a byte of UTF-8) may begin an element's
+// name: any beyond ASCII is taken as one.
+bool IsNameStart(unsigned c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
+}
+
+// How the characters of a document are laid out in its bytes, as far as
+// its markup tells: UTF-16 of either byte order (known by its byte order
+// mark or its first character), or one byte for each ASCII character (UTF-8
+// and the other encodings a configuration file is written in).
+struct Layout {
+    size_t start = 0;  // after the byte order mark
+    size_t width = 1;  // bytes of a code unit
+    bool bigEndian = false;
+};
+
+Layout LayoutOf(const uint8_t* data, size_t size) {
+    Layout layout;
+    if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
+        layout.start = 3;
+    } else if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE) {
+        layout = {2, 2, false};
+    } else if (size >= 2 && data[0] == 0xFE && data[1] == 0xFF) {
+        layout = {2, 2, true};
+    } else if (size >= 2 && data[0] == '<' && data[1] == 0) {
+        layout = {0, 2, false};
+    } else if (size >= 2 && data[0] == 0 && data[1] == '<') {
+        layout = {0, 2, true};
+    }
+    return layout;
+}
+
+// What stands before the document element, as far as ScanProlog tells it.
+enum class Prolog {
+    Element,       // the document element's start tag follows
+    DocumentType,  // a document type declaration follows
+    Unreadable,    // no markup that a document may begin with
+};
+
+// Whether an encoding, by its name in lower case without '-' and '_', gives
+// ASCII bytes other meanings (UTF-7, the ISO 2022 encodings, HZ), so that
+// markup could hide from a reading by ASCII.
+bool ShiftsAscii(std::string_view name) {
+    return name.find("utf7") != std::string_view::npos ||
+           name.find("2022") != std::string_view::npos || name.substr(0, 2) == "hz";
+}
+
+// Reads the prolog of a document's bytes (white space, the XML declaration,
+// comments, processing instructions) up to the document type declaration or
+// the document element, by ASCII code units of the layout.  What it cannot
+// read (an empty document, text, another encoding, a declared encoding that
+// gives ASCII bytes other meanings) is no document it lets the reader see:
+// so no document type declaration passes unseen.
+Prolog ScanProlog(const uint8_t* data, size_t size, const Layout& layout) {
+    const size_t at = layout.start;
+    const size_t width = layout.width;
+    const bool bigEndian = layout.bigEndian;
+    const size_t units = (size - at) / width;
+    auto unit = [&](size_t i) -> unsigned {
+        if (i >= units)
+            return 0;
+        const uint8_t* p = data + at + i * width;
+        if (width == 1)
+            return p[0];
+        return bigEndian ? (p[0] << 8u) | p[1] : (p[1] << 8u) | p[0];
+    };
+    auto startsWith = [&](size_t i, const char* text) {
+        for (; *text; ++text, ++i)
+            if (unit(i) != static_cast<unsigned char>(*text))
+                return false;
+        return true;
+    };
+    // The position after the next occurrence of text from i, or units.
+    auto after = [&](size_t i, const char* text) {
+        const size_t length = std::strlen(text);
+        for (; i + length <= units; ++i)
+            if (startsWith(i, text))
+                return i + length;
+        return units + 1;
+    };
+    auto space = [&](size_t i) {
+        return unit(i) == ' ' || unit(i) == '\t' || unit(i) == '\r' || unit(i) == '\n';
+    };
+    // The encoding that the XML declaration from begin to end names, in lower
+    // case without '-' and '_' (as much of it as the buffer holds).
+    auto encodingOf = [&](size_t begin, size_t end, std::array<char, 32>* buffer) {
+        size_t length = 0;
+        size_t i = after(begin, "encoding");
+        while (i < end && (space(i) || unit(i) == '='))
+            ++i;
+        const unsigned quote = unit(i);
+        if (i < end && (quote == '"' || quote == '\'')) {
+            for (++i; i < end && unit(i) != quote && length < buffer->size(); ++i) {
+                const unsigned c = unit(i);
+                if (c != '-' && c != '_')
+                    (*buffer)[length++] =
+                        static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+            }
+        }
+        return std::string_view(buffer->data(), length);
+    };
+    size_t i = 0;
+    for (;;) {
+        while (i < units && space(i))
+            ++i;
+        if (i >= units || unit(i) != '<')
+            return Prolog::Unreadable;
+        if (startsWith(i, "<?")) {
+            const size_t end = after(i + 2, "?>");
+            std::array<char, 32> encoding;
+            if (i == 0 && startsWith(i, "<?xml") && ShiftsAscii(encodingOf(i, end, &encoding)))
+                return Prolog::Unreadable;
+            i = end;
+        } else if (startsWith(i, "<!--")) {
+            i = after(i + 4, "-->");
+        } else if (startsWith(i, "<!DOCTYPE")) {
+            return Prolog::DocumentType;
+        } else if (IsNameStart(unit(i + 1))) {
+            return Prolog::Element;
+        } else {
+            return Prolog::Unreadable;
+        }
+        if (i > units)
+            return Prolog::Unreadable;
+    }
+}
+
+// An element may have at most this many elements around it (257 levels):
+// the limit of libxml2, which the simulation's backend and Wine's reader are
+// built on (it refuses a start tag while more than 256 elements are open),
+// kept here whatever limit the reader has of its own, so that every backend
+// reads the same trees and no deeper ones.
+constexpr size_t kMaxOpenElements = 256;
+
+// The state of one streaming read, shared by the handler objects that the
+// reader calls.  The first failure ends the read, the reader's or ours (the
+// port's handler's included): from then on every callback returns it and
+// nothing more reaches the port's handler.  Nothing here throws into the
+// reader.
+struct SaxRead {
+    IXmlContentHandler* handler = nullptr;
+    HRESULT failure = S_OK;
+    const wchar_t* reason = L"";
+    // An exception that the port's handler threw: it must not pass through
+    // the reader, and is thrown again once the read has ended.
+    std::exception_ptr exception;
+    size_t depth = 0;
+    bool element = false;
+    std::vector<XmlAttribute> attributes;
+    // The reader's own first fatal error (after which failure stays S_OK).
+    HRESULT parseError = S_OK;
+    std::wstring parseReason;
+    int32_t line = 0;
+    int32_t linePosition = 0;
+
+    // S_OK while the read goes on, its first failure once it has failed.
+    HRESULT Going() const { return FAILED(failure) ? failure : parseError; }
+
+    HRESULT Fail(HRESULT code, const wchar_t* text) {
+        if (SUCCEEDED(Going())) {
+            failure = code;
+            reason = text;
+        }
+        return Going();
+    }
+
+    // The result of a call of the port's handler.
+    template <typename Call>
+    HRESULT Pass(Call call) {
+        HRESULT hr;
+        try {
+            hr = call();
+        } catch (const std::bad_alloc&) {
+            hr = E_OUTOFMEMORY;
+        } catch (...) {
+            exception = std::current_exception();
+            hr = E_ABORT;
+        }
+        if (FAILED(hr))
+            return Fail(hr, L"The content handler stopped the read.");
+        return S_OK;
+    }
+};
+
+// A COM object of ours with one interface I besides IUnknown: an interlocked
+// reference count, the object deleted when it reaches 0.  Created with one
+// reference, which a Ref takes over.  The interface is no public base: the
+// object is handed out as Interface() and only ever deleted by Release.
+template <typename I, const GUID& kIid>
+class ComObject : protected I {
+public:
+    I* Interface() { return this; }
+
+    HRESULT WINAPI QueryInterface(REFIID iid, void** object) override {
+        if (!object)
+            return E_POINTER;
+        if (::IsEqualGUID(iid, IID_IUnknown) || ::IsEqualGUID(iid, kIid)) {
+            *object = static_cast<I*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG WINAPI AddRef() override { return static_cast<ULONG>(::InterlockedIncrement(&count_)); }
+    ULONG WINAPI Release() override {
+        LONG count = ::InterlockedDecrement(&count_);
+        if (count == 0)
+            delete this;
+        return static_cast<ULONG>(count);
+    }
+
+    // Ends the object's part in a read: a reference the reader might keep
+    // no longer reaches the read's state.
+    void Detach() { read_ = nullptr; }
+
+protected:
+    explicit ComObject(SaxRead* read) : read_(read) {}
+    virtual ~ComObject() = default;
+
+    SaxRead* read_;
+
+private:
+    LONG count_ = 1;
+};
+
+// Hands the reader's elements and character data to the port's handler.
+class SaxContent final : public ComObject<ISAXContentHandler, kIidSaxContentHandler> {
+public:
+    explicit SaxContent(SaxRead* read) : ComObject(read) {}
+
+    HRESULT WINAPI putDocumentLocator(ISAXLocator*) override { return Going(); }
+    HRESULT WINAPI startDocument() override { return Going(); }
+    HRESULT WINAPI endDocument() override { return Going(); }
+    HRESULT WINAPI startPrefixMapping(const wchar_t*, int, const wchar_t*, int) override {
+        return Going();
+    }
+    HRESULT WINAPI endPrefixMapping(const wchar_t*, int) override { return Going(); }
+
+    HRESULT WINAPI startElement(const wchar_t*, int, const wchar_t* localName, int localLength,
+                                const wchar_t*, int, ISAXAttributes* attributes) override {
+        HRESULT hr = Going();
+        if (FAILED(hr))
+            return hr;
+        if (read_->depth > kMaxOpenElements)
+            return read_->Fail(E_FAIL, L"The elements are nested too deeply.");
+        hr = Attributes(attributes);
+        if (FAILED(hr))
+            return hr;
+        ++read_->depth;
+        read_->element = true;
+        SaxRead* read = read_;
+        return read->Pass([&] {
+            return read->handler->StartElement(View(localName, localLength),
+                                               read->attributes.data(), read->attributes.size());
+        });
+    }
+
+    HRESULT WINAPI endElement(const wchar_t*, int, const wchar_t*, int, const wchar_t*,
+                              int) override {
+        HRESULT hr = Going();
+        if (FAILED(hr))
+            return hr;
+        if (read_->depth == 0)
+            return read_->Fail(E_FAIL, L"An element ended that never started.");
+        --read_->depth;
+        SaxRead* read = read_;
+        return read->Pass([&] { return read->handler->EndElement(); });
+    }
+
+    HRESULT WINAPI characters(const wchar_t* chars, int length) override {
+        HRESULT hr = Going();
+        // Only the document element's content is character data.
+        if (FAILED(hr) || read_->depth == 0 || length <= 0 || !chars)
+            return hr;
+        SaxRead* read = read_;
+        return read->Pass([&] { return read->handler->Characters(View(chars, length)); });
+    }
+
+    HRESULT WINAPI ignorableWhitespace(const wchar_t*, int) override { return Going(); }
+    HRESULT WINAPI processingInstruction(const wchar_t*, int, const wchar_t*, int) override {
+        return Going();
+    }
+    HRESULT WINAPI skippedEntity(const wchar_t*, int) override { return Going(); }
+
+private:
+    static std::wstring_view View(const wchar_t* text, int length) {
+        return text && length > 0 ? std::wstring_view(text, static_cast<size_t>(length))
+                                  : std::wstring_view();
+    }
+
+    HRESULT Going() const { return read_ ? read_->Going() : E_UNEXPECTED; }
+
+    // The element's attributes by local name and value, in their order;
+    // namespace declarations are no attributes.  The views are the reader's,
+    // valid during the call.
+    HRESULT Attributes(ISAXAttributes* attributes) {
+        read_->attributes.clear();
+        int count = 0;
+        if (!attributes)
+            return S_OK;
+        if (FAILED(attributes->getLength(&count)))
+            return read_->Fail(E_FAIL, L"The attributes cannot be read.");
+        try {
+            for (int i = 0; i < count; ++i) {
+                const wchar_t* qName = nullptr;
+                const wchar_t* name = nullptr;
+                const wchar_t* value = nullptr;
+                int qLength = 0, nameLength = 0, valueLength = 0;
+                if (FAILED(attributes->getQName(i, &qName, &qLength)) ||
+                    FAILED(attributes->getLocalName(i, &name, &nameLength)) ||
+                    FAILED(attributes->getValue(i, &value, &valueLength)))
+                    return read_->Fail(E_FAIL, L"The attributes cannot be read.");
+                std::wstring_view qualified = View(qName, qLength);
+                if (qualified == L"xmlns" || qualified.substr(0, 6) == L"xmlns:")
+                    continue;
+                read_->attributes.push_back({View(name, nameLength), View(value, valueLength)});
+            }
+        } catch (const std::bad_alloc&) {
+            return read_->Fail(E_OUTOFMEMORY, L"Out of memory.");
+        }
+        return S_OK;
+    }
+};
+
+// Keeps the reader's first fatal error, with its place.
+class SaxErrors final : public ComObject<ISAXErrorHandler, kIidSaxErrorHandler> {
+public:
+    explicit SaxErrors(SaxRead* read) : ComObject(read) {}
+
+    HRESULT WINAPI error(ISAXLocator*, const wchar_t*, HRESULT) override { return S_OK; }
+    HRESULT WINAPI fatalError(ISAXLocator* locator, const wchar_t* message, HRESULT code) override {
+        HRESULT stop = FAILED(code) ? code : E_FAIL;
+        if (!read_ || FAILED(read_->Going()))
+            return stop;
+        read_->parseError = stop;
+        try {
+            read_->parseReason = message ? message : L"";
+        } catch (const std::bad_alloc&) {
+            read_->parseReason.clear();
+        }
+        int line = 0, column = 0;
+        if (locator && SUCCEEDED(locator->getLineNumber(&line)) &&
+            SUCCEEDED(locator->getColumnNumber(&column))) {
+            read_->line = line;
+            read_->linePosition = column;
+        }
+        return stop;
+    }
+    HRESULT WINAPI ignorableWarning(ISAXLocator*, const wchar_t*, HRESULT) override { return S_OK; }
+};
+
+// Fails the read at a document type declaration.
+class SaxLexical final : public ComObject<ISAXLexicalHandler, kIidSaxLexicalHandler> {
+public:
+    explicit SaxLexical(SaxRead* read) : ComObject(read) {}
+
+    HRESULT WINAPI startDTD(const wchar_t*, int, const wchar_t*, int, const wchar_t*,
+                            int) override {
+        if (!read_)
+            return E_UNEXPECTED;
+        return read_->Fail(kEXmlDtdProhibited, L"A document type declaration is not allowed.");
+    }
+    HRESULT WINAPI endDTD() override { return Going(); }
+    HRESULT WINAPI startEntity(const wchar_t*, int) override { return Going(); }
+    HRESULT WINAPI endEntity(const wchar_t*, int) override { return Going(); }
+    HRESULT WINAPI startCDATA() override { return Going(); }
+    HRESULT WINAPI endCDATA() override { return Going(); }
+    HRESULT WINAPI comment(const wchar_t*, int) override { return Going(); }
+
+private:
+    HRESULT Going() const { return read_ ? read_->Going() : E_UNEXPECTED; }
+};
+
+// Holds one of a read's handler objects for the read's scope: when the scope
+// ends the object lets the read's state go (the reader may keep the object
+// a little longer).
+template <typename T>
+class Attached {
+public:
+    explicit Attached(Ref<T> object) : object_(std::move(object)) {}
+    ~Attached() {
+        if (object_)
+            object_->Detach();
+    }
+    Attached(const Attached&) = delete;
+    Attached& operator=(const Attached&) = delete;
+    T* get() const { return object_.get(); }
+    explicit operator bool() const { return static_cast<bool>(object_); }
+
+private:
+    Ref<T> object_;
+};
+
+HRESULT CreateReader(Ref<ISAXXMLReader>* reader) {
+    HRESULT hr = ::CoCreateInstance(kClsidSaxXmlReader60, nullptr, CLSCTX_INPROC_SERVER,
+                                    kIidSaxXmlReader, reinterpret_cast<void**>(reader->out()));
+    if (FAILED(hr))
+        return hr;
+    return *reader ? S_OK : E_FAIL;
+}
+
+// Reads a document's bytes with a new reader, handing its content to the
+// port's handler.
+HRESULT Read(ISAXXMLReader* reader, const uint8_t* data, size_t size, IXmlContentHandler* handler,
+             XmlParseError* error) {
+    const Layout layout = LayoutOf(data, size);
+    switch (ScanProlog(data, size, layout)) {
+        case Prolog::Element:
+            break;
+        case Prolog::DocumentType:
+            return Failure(kEXmlDtdProhibited, L"A document type declaration is not allowed.",
+                           error);
+        case Prolog::Unreadable:
+            return Failure(E_FAIL, L"The document does not begin with an element.", error);
+    }
+
+    SaxRead read;
+    read.handler = handler;
+    Attached<SaxContent> content(Ref<SaxContent>(new (std::nothrow) SaxContent(&read)));
+    Attached<SaxErrors> errors(Ref<SaxErrors>(new (std::nothrow) SaxErrors(&read)));
+    Attached<SaxLexical> lexical(Ref<SaxLexical>(new (std::nothrow) SaxLexical(&read)));
+    // The reader gets the document and a space after it (in the document's
+    // layout), where white space may always stand: Wine's reader reads an
+    // array one byte short, and so loses a byte of the space instead of the
+    // document's last (a lone byte of UTF-16 it takes for the end).  MSXML
+    // reads the space as the white space it is.
+    static const uint8_t kSpace[] = {' ', 0};
+    static const uint8_t kSpaceBigEndian[] = {0, ' '};
+    BytesVariant input(data, size, layout.bigEndian ? kSpaceBigEndian : kSpace, layout.width);
+    if (!content || !errors || !lexical || !input.ok())
+        return Failure(E_OUTOFMEMORY, L"Out of memory.", error);
+
+    // Defences of the reader itself where it has them (not every
+    // implementation has all): no document type declaration, no external
+    // entity.
+    reader->putFeature(L"prohibit-dtd", VARIANT_TRUE);
+    reader->putFeature(L"http://xml.org/sax/features/external-general-entities", VARIANT_FALSE);
+    reader->putFeature(L"http://xml.org/sax/features/external-parameter-entities", VARIANT_FALSE);
+    VARIANT lexicalHandler;
+    ::VariantInit(&lexicalHandler);
+    lexicalHandler.vt = VT_UNKNOWN;
+    lexicalHandler.punkVal = lexical.get()->Interface();
+    HRESULT hr =
+        reader->putProperty(L"http://xml.org/sax/properties/lexical-handler", lexicalHandler);
+    if (SUCCEEDED(hr))
+        hr = reader->putContentHandler(content.get()->Interface());
+    if (SUCCEEDED(hr))
+        hr = reader->putErrorHandler(errors.get()->Interface());
+    if (FAILED(hr))
+        return Failure(hr, L"The reader cannot be set up.", error);
+
+    hr = reader->parse(input.get());
+
+    if (read.exception)
+        std::rethrow_exception(read.exception);
+    if (FAILED(read.failure))
+        return Failure(read.failure, read.reason, error);
+    if (FAILED(hr) || FAILED(read.parseError)) {
+        HRESULT code = FAILED(read.parseError) ? read.parseError : hr;
+        std::wstring reason = read.parseReason;
+        while (!reason.empty() &&
+               (reason.back() == L'\n' || reason.back() == L'\r' || reason.back() == L' '))
+            reason.pop_back();
+        if (reason.empty())
+            reason = L"The document is not well-formed.";
+        return Failure(code, std::move(reason), error, read.line, read.linePosition);
+    }
+    // What a reader that reported success must have seen.
+    if (!read.element || read.depth != 0)
+        return Failure(E_FAIL, L"The document is not well-formed.", error);
+    return S_OK;
+}
+
 class Win32Xml final : public IXml {
 public:
     int32_t CreateDocument(std::unique_ptr<IXmlDocument>* document) override {
@@ -564,6 +1246,40 @@ public:
             return E_OUTOFMEMORY;
         }
         return S_OK;
+    }
+
+    int32_t ReadFile(const std::wstring& path, IXmlContentHandler* handler,
+                     XmlParseError* error) override {
+        XmlParseError local;
+        error = error ? error : &local;
+        *error = XmlParseError();
+        if (!handler)
+            return E_INVALIDARG;
+        Ref<ISAXXMLReader> reader;
+        HRESULT hr = CreateReader(&reader);
+        if (FAILED(hr))
+            return hr;
+        std::vector<uint8_t> bytes;
+        hr = ReadDocumentFile(path, &bytes, error);
+        if (FAILED(hr))
+            return hr;
+        return Read(reader.get(), bytes.data(), bytes.size(), handler, error);
+    }
+
+    int32_t ReadBytes(const void* data, size_t size, IXmlContentHandler* handler,
+                      XmlParseError* error) override {
+        XmlParseError local;
+        error = error ? error : &local;
+        *error = XmlParseError();
+        if (!handler || (!data && size != 0))
+            return E_INVALIDARG;
+        Ref<ISAXXMLReader> reader;
+        HRESULT hr = CreateReader(&reader);
+        if (FAILED(hr))
+            return hr;
+        if (size > kMaxXmlDocumentSize)
+            return Failure(kEXmlTooLarge, L"The document is too large.", error);
+        return Read(reader.get(), static_cast<const uint8_t*>(data), size, handler, error);
     }
 };
 

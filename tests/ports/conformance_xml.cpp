@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <string_view>
@@ -600,14 +601,31 @@ public:
 
     std::wstring record;
     int chunks = 0;
-    // The event (counted from 1) that fails with failCode; 0: none fails.
+    // The event (counted from 1) that returns failCode (a failure, or a
+    // success code other than S_OK); 0: none.
     int failAt = 0;
     int32_t failCode = kEFail;
+    // The event that throws std::bad_alloc instead; 0: none.
+    int throwAt = 0;
 
 private:
-    int32_t Step() { return ++events_ == failAt ? failCode : kSOk; }
+    int32_t Step() {
+        ++events_;
+        if (events_ == throwAt)
+            throw std::bad_alloc();
+        return events_ == failAt ? failCode : kSOk;
+    }
     int events_ = 0;
 };
+
+// Whether a streaming read keeps a carriage return by reference (&#13;) in
+// text as the character it is: the simulation does; Wine's reader gives a
+// line feed (see ElementsAttributesAndTextInDocumentOrder).
+#ifdef _WIN32
+constexpr bool kTextKeepsReferencedCarriageReturns = false;
+#else
+constexpr bool kTextKeepsReferencedCarriageReturns = true;
+#endif
 
 class XmlReadConformance : public XmlConformance {
 protected:
@@ -619,6 +637,15 @@ protected:
         XmlParseError error;
         EXPECT_EQ(ReadBytes(bytes, &recorder, &error), kSOk) << Narrow(error.reason);
         return recorder.record;
+    }
+    // ASCII text as UTF-16 with its byte order mark.
+    static std::string Utf16(std::string_view ascii, bool bigEndian) {
+        std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (char c : ascii) {
+            bytes += bigEndian ? '\0' : c;
+            bytes += bigEndian ? c : '\0';
+        }
+        return bytes;
     }
 };
 
@@ -632,6 +659,7 @@ TEST_F(XmlReadConformance, ElementsAttributesAndTextInDocumentOrder) {
          L"<Gauge Name=\"Airspeed\"><Element><Position X=\"80\" Y=\"40\"></></></>"},
         {"<a>\n  <b/>\n</a>", L"<a>\n  <b></>\n</>"},
         {"<a></a>", L"<a></>"},
+        {"\r\n\t <a/>\n", L"<a></>"},
         {"<a>x<b>y</b>z</a>", L"<a>x<b>y</>z</>"},
         // References of every kind, in text and in attributes.
         {"<V>(A:X,knots) 100 &gt; if{ 1 } (&gt;L:Y,bool)</V>",
@@ -648,11 +676,20 @@ TEST_F(XmlReadConformance, ElementsAttributesAndTextInDocumentOrder) {
         {"<g:Gauge xmlns:g='urn:g' xmlns='urn:d' g:Name='N' other='1'><Element g:k='v'/>"
          "</g:Gauge>",
          L"<Gauge Name=\"N\" other=\"1\"><Element k=\"v\"></></>"},
+        {"<a xml:lang='en' xmlnsx='1' xml:space='preserve'> x </a>",
+         L"<a lang=\"en\" xmlnsx=\"1\" space=\"preserve\"> x </>"},
+        {"<caf\xC3\xA9 \xC3\xA9t\xC3\xA9='1'/>", L"<caf\u00e9 \u00e9t\u00e9=\"1\"></>"},
         // Attribute names keep their case and their order; equal names in
         // other cases are separate attributes.
         {"<a Name='1' NAME='2' name='3'/>", L"<a Name=\"1\" NAME=\"2\" name=\"3\"></>"},
         // Line ends become line feeds; attribute values are normalised.
         {"<a k='x\ty\r\nz&#9;w'>1\r\n2\r3</a>", L"<a k=\"x y z\tw\">1\n2\n3</>"},
+        // Characters by reference are not normalised (but see below for
+        // carriage returns in text).
+        {"<a k='1&#13;&#10;2&#9;3'>x&#10;y&#9;</a>", L"<a k=\"1\r\n2\t3\">x\ny\t</>"},
+        // Beyond the Basic Multilingual Plane, literally and by reference.
+        {"<a k='\xF0\x9F\x98\x80&#x1F601;'>\xF0\x9F\x98\x80&#x1F601;</a>",
+         L"<a k=\"\U0001F600\U0001F601\">\U0001F600\U0001F601</>"},
         // White space is character data like any other.
         {"<a> <b> </b>\t</a>", L"<a> <b> </>\t</>"},
         {"\xEF\xBB\xBF<a>caf\xC3\xA9</a>", L"<a>caf\u00e9</>"},
@@ -664,9 +701,27 @@ TEST_F(XmlReadConformance, ElementsAttributesAndTextInDocumentOrder) {
         EXPECT_EQ(Narrow(Record(c.xml)), Narrow(c.record));
         EXPECT_EQ(Record(c.xml), c.record);
     }
-    // UTF-16 with its byte order mark.
+    // A carriage return by reference is no line end: XML keeps it, and so
+    // does the simulation.  Wine's reader gives a line feed for each in text
+    // (not in attribute values), so on Windows either is taken, and the core
+    // must not rely on a carriage return in text.
+    const std::wstring kept = L"<a k=\"\r\">x\ry\r\nz\r</>";
+    const std::wstring lineFeeds = L"<a k=\"\r\">x\ny\n\nz\n</>";
+    const std::wstring returns = Record("<a k='&#13;'>x&#13;y&#13;&#10;z&#xD;</a>");
+    if (kTextKeepsReferencedCarriageReturns)
+        EXPECT_EQ(returns, kept);
+    else
+        EXPECT_TRUE(returns == kept || returns == lineFeeds) << Narrow(returns);
+
+    // Long text, in whatever chunks.
+    const std::string text(100000, 'x');
+    EXPECT_EQ(Record("<a k='' l='&gt;&lt;'>" + text + "</a>"),
+              L"<a k=\"\" l=\"><\">" + std::wstring(text.begin(), text.end()) + L"</>");
+    // UTF-16 with its byte order mark, of either order.
     const char utf16[] = "\xFF\xFE<\0a\0>\0A\0\x71\x67<\0/\0a\0>\0";
     EXPECT_EQ(Record(std::string(utf16, sizeof utf16 - 1)), L"<a>A\u6771</>");
+    const char utf16be[] = "\xFE\xFF\0<\0a\0>\0A\x67\x71\0<\0/\0a\0>";
+    EXPECT_EQ(Record(std::string(utf16be, sizeof utf16be - 1)), L"<a>A\u6771</>");
 }
 
 TEST_F(XmlReadConformance, FilesAreReadWithTheDocumentsRules) {
@@ -730,6 +785,7 @@ TEST_F(XmlReadConformance, BadInputFailsWithoutHarm) {
         "<?xml version='1.0'?><a><b></a>",
         std::string("<a>x\0y</a>", 10),
         "<a>" + std::string(20000, '<'),
+        "<!doctype a><a/>",
     };
     for (const std::string& input : inputs) {
         SCOPED_TRACE(input.substr(0, 40));
@@ -748,6 +804,9 @@ TEST_F(XmlReadConformance, BadInputFailsWithoutHarm) {
         "<!DOCTYPE a SYSTEM 'http://127.0.0.1:9/a.dtd'><a/>",
         "<!DOCTYPE a [<!ENTITY x SYSTEM 'file:///etc/passwd'>]><a>&x;</a>",
         "<!DOCTYPE a><a/>",
+        "\xEF\xBB\xBF<?xml version='1.0'?>\n<!-- c --><?p d?>\n<!DOCTYPE a><a/>",
+        Utf16("<!DOCTYPE a [<!ENTITY e 'boom'>]><a>&e;</a>", false),
+        Utf16("<!DOCTYPE a [<!ENTITY e 'boom'>]><a>&e;</a>", true),
     };
     for (const std::string& input : declarations) {
         SCOPED_TRACE(input);
@@ -757,6 +816,18 @@ TEST_F(XmlReadConformance, BadInputFailsWithoutHarm) {
         EXPECT_EQ(recorder.record.find(L"boom"), std::wstring::npos);
         EXPECT_EQ(recorder.record.find(L"root"), std::wstring::npos);
     }
+
+    // An encoding that gives ASCII bytes other meanings hides nothing: here
+    // a declaration in UTF-7, which a reader may not know at all.
+    Recorder shifted;
+    XmlParseError error;
+    int32_t hr = ReadBytes(
+        "<?xml version='1.0' encoding='UTF-7'?>+ADw-!DOCTYPE a +AFs-+ADw-!ENTITY e 'boom'+AD4-"
+        "+AF0-+AD4-<a>&e;</a>",
+        &shifted, &error);
+    EXPECT_TRUE(Failed(hr)) << std::hex << hr;
+    EXPECT_EQ(error.errorCode, hr);
+    EXPECT_EQ(shifted.record.find(L"boom"), std::wstring::npos);
 
     // Too large, and far too deep.
     Recorder recorder;
@@ -774,20 +845,58 @@ TEST_F(XmlReadConformance, BadInputFailsWithoutHarm) {
     EXPECT_EQ(Xml().ReadFile(L"x.xml", nullptr, nullptr), kEInvalidArg);
 }
 
+// Nesting as deep as every backend reads: an element inside 256 others (the
+// limit of the simulation's parser, which the Windows backend keeps too), and
+// no deeper.
+TEST_F(XmlReadConformance, ElementsNestAsDeepAsEveryBackendReads) {
+    auto nested = [](int levels, const char* open, const char* close) {
+        std::string text;
+        for (int i = 0; i < levels; ++i)
+            text += open;
+        text += "x";
+        for (int i = 0; i < levels; ++i)
+            text += close;
+        return text;
+    };
+    std::string deepest = nested(257, "<d>", "</d>");
+    std::string expected = nested(257, "<d>", "</>");
+    EXPECT_EQ(Record(deepest), std::wstring(expected.begin(), expected.end()));
+
+    Recorder recorder;
+    XmlParseError error;
+    int32_t hr = ReadBytes(nested(258, "<d>", "</d>"), &recorder, &error);
+    EXPECT_TRUE(Failed(hr)) << std::hex << hr;
+    EXPECT_EQ(error.errorCode, hr);
+    EXPECT_FALSE(error.reason.empty());
+}
+
 TEST_F(XmlReadConformance, AHandlerFailureEndsTheRead) {
     const std::string xml = "<a><b>x</b><c/><d/></a>";
     const wchar_t* const seen[] = {L"<a>", L"<a><b>", L"<a><b>x", L"<a><b>x</>"};
-    for (int failAt = 1; failAt <= 4; ++failAt) {
-        SCOPED_TRACE(failAt);
-        Recorder recorder;
-        recorder.failAt = failAt;
-        recorder.failCode = kEOutOfMemory;
-        XmlParseError error;
-        EXPECT_EQ(ReadBytes(xml, &recorder, &error), kEOutOfMemory);
-        EXPECT_EQ(error.errorCode, kEOutOfMemory);
-        // Nothing is reported after the failing call.
-        EXPECT_EQ(recorder.record, seen[failAt - 1]);
+    // A failing code, or std::bad_alloc thrown (out of memory).
+    for (bool thrown : {false, true}) {
+        for (int at = 1; at <= 4; ++at) {
+            SCOPED_TRACE(std::to_string(at) + (thrown ? " thrown" : " returned"));
+            Recorder recorder;
+            (thrown ? recorder.throwAt : recorder.failAt) = at;
+            recorder.failCode = kEOutOfMemory;
+            XmlParseError error;
+            EXPECT_EQ(ReadBytes(xml, &recorder, &error), kEOutOfMemory);
+            EXPECT_EQ(error.errorCode, kEOutOfMemory);
+            EXPECT_FALSE(error.reason.empty());
+            // Nothing is reported after the failing call.
+            EXPECT_EQ(recorder.record, seen[at - 1]);
+        }
     }
+
+    // Any success code is success: the read goes on.
+    Recorder recorder;
+    recorder.failAt = 2;
+    recorder.failCode = kSFalse;
+    XmlParseError error;
+    EXPECT_EQ(ReadBytes(xml, &recorder, &error), kSOk);
+    EXPECT_EQ(error.errorCode, 0);
+    EXPECT_EQ(recorder.record, L"<a><b>x</><c></><d></></>");
 }
 
 TEST(XmlReadComConformance, ReadsNeedComOnTheCallingThread) {

@@ -10,8 +10,11 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
+#include "platform/com.h"
 #include "platform/device_interfaces.h"
 #include "platform/device_io.h"
 #include "platform/hid.h"
@@ -25,6 +28,7 @@
 #include "platform/sync.h"
 #include "platform/trace_provider.h"
 #include "platform/win32/win32.h"
+#include "platform/xml.h"
 #include "tests/win32/win32_test_support.h"
 
 #include <evntrace.h>
@@ -461,6 +465,63 @@ TEST(Win32ServiceManager, AConsoleProgramIsNoServiceAndUnknownServicesAreReporte
     EXPECT_EQ(manager.OpenService(scm, L"OrvLinkNoSuchService", P::kServiceQueryStatus), nullptr);
     EXPECT_EQ(P::Sync().GetLastError(), P::kErrorServiceDoesNotExist);
     EXPECT_TRUE(manager.CloseServiceHandle(scm));
+}
+
+// ---- XML streaming reads -------------------------------------------------------------
+
+// A content handler that throws a std::runtime_error at its nth call.
+class ThrowingHandler final : public P::IXmlContentHandler {
+public:
+    explicit ThrowingHandler(int at) : at_(at) {}
+    int32_t StartElement(std::wstring_view, const P::XmlAttribute*, size_t) override {
+        return Call();
+    }
+    int32_t EndElement() override { return Call(); }
+    int32_t Characters(std::wstring_view) override { return Call(); }
+    int calls = 0;
+
+private:
+    int32_t Call() {
+        if (++calls == at_)
+            throw std::runtime_error("handler");
+        return P::kSOk;
+    }
+    int at_;
+};
+
+// An exception of the content handler never passes through the SAX reader's
+// frames: the read ends, and the exception comes out of it after the reader
+// has let go of the read; the next read on the thread is fine.
+TEST(Win32Xml, AHandlerExceptionComesOutOfTheReadAfterTheReader) {
+    P::ComScope com;
+    ASSERT_TRUE(com.succeeded());
+    const char xml[] = "<a><b>x</b><c/></a>";
+    for (int at = 1; at <= 5; ++at) {
+        SCOPED_TRACE(at);
+        ThrowingHandler handler(at);
+        P::XmlParseError error;
+        EXPECT_THROW(P::Xml().ReadBytes(xml, sizeof xml - 1, &handler, &error), std::runtime_error);
+        EXPECT_EQ(handler.calls, at);
+    }
+    ThrowingHandler never(0);
+    EXPECT_EQ(P::Xml().ReadBytes(xml, sizeof xml - 1, &never, nullptr), P::kSOk);
+    EXPECT_EQ(never.calls, 7);
+}
+
+// A path that names a device is no document (and is never read: a device
+// might never end).
+TEST(Win32Xml, ADeviceIsNoDocument) {
+    P::ComScope com;
+    ASSERT_TRUE(com.succeeded());
+    for (const wchar_t* path : {L"NUL", L"CON", L"\\\\.\\NUL", L"\\\\.\\pipe\\OrvLinkNoPipe"}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(path)));
+        ThrowingHandler handler(1);
+        P::XmlParseError error;
+        int32_t hr = P::Xml().ReadFile(path, &handler, &error);
+        EXPECT_TRUE(P::Failed(hr)) << std::hex << hr;
+        EXPECT_EQ(error.errorCode, hr);
+        EXPECT_EQ(handler.calls, 0);
+    }
 }
 
 // ---- Child process modes -------------------------------------------------------------
