@@ -924,16 +924,17 @@ public:
 private:
     static int32_t Read(const std::string& bytes, const std::string& url,
                         Platform::IXmlContentHandler* handler, XmlParseError* error) {
-        xmlDocPtr doc = nullptr;
-        int32_t hr = ParseDocument(bytes, url, nullptr, &doc, error);
+        xmlDocPtr parsed = nullptr;
+        int32_t hr = ParseDocument(bytes, url, nullptr, &parsed, error);
         if (hr != kSOk)
             return hr;
+        // Freed however the walk ends, a handler's exception included.
+        std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(parsed, &xmlFreeDoc);
         try {
-            hr = Walk(doc, handler);
+            hr = Walk(doc.get(), handler);
         } catch (const std::bad_alloc&) {
             hr = Platform::kEOutOfMemory;
         }
-        xmlFreeDoc(doc);
         if (hr != kSOk)
             *error = Failure(hr, L"The content handler stopped the read.");
         return hr;
