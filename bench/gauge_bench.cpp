@@ -85,7 +85,8 @@ class TwentyElementGauge {
 public:
     TwentyElementGauge() {
         namespace fs = std::filesystem;
-        folder_ = fs::temp_directory_path() / ("orv-gauge-bench-" + std::to_string(std::random_device{}()));
+        folder_ = fs::temp_directory_path() /
+                  ("orv-gauge-bench-" + std::to_string(std::random_device{}()));
         fs::create_directories(folder_ / "1024");
         WriteBmp(folder_ / "1024" / "back.bmp", 320, 240);
         WriteBmp(folder_ / "1024" / "mask.bmp", 64, 64);
@@ -96,23 +97,31 @@ public:
         for (int i = 0; i < 20; ++i) {
             std::string n = std::to_string(i);
             WriteBmp(folder_ / "1024" / ("needle" + n + ".bmp"), 16, 96);
-            xml += "  <Element>\n"
-                   "    <Position X=\"" + std::to_string(20 + i * 6) + "\" Y=\"60\"/>\n"
-                   "    <Visible>(A:sim/bench/power" + n + ",bool) 0.5 &gt;</Visible>\n"
-                   "    <MaskImage Name=\"mask.bmp\"><Axis X=\"16\" Y=\"16\"/></MaskImage>\n"
-                   "    <Image Name=\"needle" + n + ".bmp\">\n"
-                   "      <Axis X=\"4\" Y=\"44\"/>\n"
-                   "      <Nonlinearity>\n"
-                   "        <Item Value=\"0\" X=\"20\" Y=\"60\"/>\n"
-                   "        <Item Value=\"100\" X=\"80\" Y=\"10\"/>\n"
-                   "        <Item Value=\"200\" X=\"140\" Y=\"60\"/>\n"
-                   "      </Nonlinearity>\n"
-                   "    </Image>\n"
-                   "    <Rotate>\n"
-                   "      <Value Minimum=\"0\" Maximum=\"200\">(A:sim/bench/value" + n +
-                   ",knots) 40 - 0 max 200 min</Value>\n"
-                   "    </Rotate>\n"
-                   "  </Element>\n";
+            xml +=
+                "  <Element>\n"
+                "    <Position X=\"" +
+                std::to_string(20 + i * 6) +
+                "\" Y=\"60\"/>\n"
+                "    <Visible>(A:sim/bench/power" +
+                n +
+                ",bool) 0.5 &gt;</Visible>\n"
+                "    <MaskImage Name=\"mask.bmp\"><Axis X=\"16\" Y=\"16\"/></MaskImage>\n"
+                "    <Image Name=\"needle" +
+                n +
+                ".bmp\">\n"
+                "      <Axis X=\"4\" Y=\"44\"/>\n"
+                "      <Nonlinearity>\n"
+                "        <Item Value=\"0\" X=\"20\" Y=\"60\"/>\n"
+                "        <Item Value=\"100\" X=\"80\" Y=\"10\"/>\n"
+                "        <Item Value=\"200\" X=\"140\" Y=\"60\"/>\n"
+                "      </Nonlinearity>\n"
+                "    </Image>\n"
+                "    <Rotate>\n"
+                "      <Value Minimum=\"0\" Maximum=\"200\">(A:sim/bench/value" +
+                n +
+                ",knots) 40 - 0 max 200 min</Value>\n"
+                "    </Rotate>\n"
+                "  </Element>\n";
         }
         xml += "</Gauge>\n";
         std::ofstream(folder_ / "gauge.xml", std::ios::binary) << xml;
@@ -165,9 +174,9 @@ void BM_LoadGaugeOfTwentyElements(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(document.elements.back()->image.Pixels());
     }
-    state.counters["allocations_per_load"] = benchmark::Counter(
-        static_cast<double>(g_allocations.load() - before) /
-        static_cast<double>(state.iterations()));
+    state.counters["allocations_per_load"] =
+        benchmark::Counter(static_cast<double>(g_allocations.load() - before) /
+                           static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_LoadGaugeOfTwentyElements)->Unit(benchmark::kMicrosecond);
 

@@ -594,7 +594,8 @@ int32_t ReadDocumentFile(const std::wstring& path, std::string* bytes, XmlParseE
             *error = Failure(folderExists ? kEFileNotFound : kEPathNotFound,
                              L"The file or its folder does not exist.");
         } else {
-            *error = Failure(errno == EACCES ? kEAccessDenied : kEFail, L"The file cannot be read.");
+            *error =
+                Failure(errno == EACCES ? kEAccessDenied : kEFail, L"The file cannot be read.");
         }
         return error->errorCode;
     }
@@ -648,8 +649,8 @@ int32_t ParseDocument(const std::string& bytes, const std::string& url, const ch
                                          url.empty() ? nullptr : url.c_str(), encoding, options);
     bool wellFormed = parsed && parser->wellFormed && !state.doctype;
     if (state.doctype) {
-        *error = Failure(Platform::kEXmlDtdProhibited,
-                         L"A document type declaration is not allowed.");
+        *error =
+            Failure(Platform::kEXmlDtdProhibited, L"A document type declaration is not allowed.");
     } else if (!wellFormed) {
         xmlErrorPtr last = xmlCtxtGetLastError(parser);
         std::wstring reason = last && last->message

@@ -84,13 +84,13 @@ struct ScriptTarget {
 };
 
 ScriptTarget ShiftOf(GaugeElement& element) {
-    return {&element.hasShift,    &element.shiftScript, &element.hasShiftMin,
-            &element.shiftMin,    &element.hasShiftMax, &element.shiftMax};
+    return {&element.hasShift, &element.shiftScript, &element.hasShiftMin,
+            &element.shiftMin, &element.hasShiftMax, &element.shiftMax};
 }
 
 ScriptTarget RotationOf(GaugeElement& element) {
-    return {&element.hasRotate,   &element.rotateScript, &element.hasRotateMin,
-            &element.rotateMin,   &element.hasRotateMax, &element.rotateMax};
+    return {&element.hasRotate, &element.rotateScript, &element.hasRotateMin,
+            &element.rotateMin, &element.hasRotateMax, &element.rotateMax};
 }
 
 // Older dialect: a Value element, its text the script, its Minimum and
@@ -315,8 +315,7 @@ bool GaugeDocument::BuildSimBase(const XmlNode& root, GaugeVariableStore* store)
             continue;
         for (const auto& child : gauge->children) {
             if (child->Is(L"Image")) {
-                background.LoadFromFile(imageFolder, Attribute(*child, L"Name"), 0.0f, 0.0f,
-                                        false);
+                background.LoadFromFile(imageFolder, Attribute(*child, L"Name"), 0.0f, 0.0f, false);
             } else if (child->Is(L"Element")) {
                 auto element = NewElement(store);
                 FillSimBaseElement(*child, *element);

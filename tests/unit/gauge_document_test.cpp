@@ -62,10 +62,10 @@ class GaugeFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(com_.result(), Platform::kSOk);
-        folder_ = fs::temp_directory_path() /
-                  ("orv-gauge-doc-" +
-                   std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder_ =
+            fs::temp_directory_path() /
+            ("orv-gauge-doc-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder_);
         fs::create_directories(folder_ / "1024");
         Write("1024/back.bmp", SolidBmp(32, 24, 0x102030));
@@ -252,12 +252,12 @@ TEST_F(GaugeFileTest, OlderDialectBuildsScaledElementsFromTheHighResolutionFolde
 }
 
 TEST_F(GaugeFileTest, ElementAndAttributeNamesMatchInAnyLetterCase) {
-    ASSERT_TRUE(Load(
-        "<GAUGE NAME='Case'><image name='back.bmp' imagesizes='1,1,2,2'/>"
-        "<element><POSITION x='3' Y='4'/><iMaGe NAME='needle.bmp' alpha='YES'>"
-        "<AXIS x='1' y='1'/></iMaGe><VISIBLE>1</VISIBLE></element>"
-        "<ELEMENT><image Name='needle.bmp' Alpha='no'/></ELEMENT>"
-        "<Element><Image Name='needle.bmp' Alpha='Yes'/></Element></GAUGE>"));
+    ASSERT_TRUE(
+        Load("<GAUGE NAME='Case'><image name='back.bmp' imagesizes='1,1,2,2'/>"
+             "<element><POSITION x='3' Y='4'/><iMaGe NAME='needle.bmp' alpha='YES'>"
+             "<AXIS x='1' y='1'/></iMaGe><VISIBLE>1</VISIBLE></element>"
+             "<ELEMENT><image Name='needle.bmp' Alpha='no'/></ELEMENT>"
+             "<Element><Image Name='needle.bmp' Alpha='Yes'/></Element></GAUGE>"));
     EXPECT_EQ(document_->name, L"Case");
     EXPECT_TRUE(document_->background.HasBitmap());
     ASSERT_EQ(document_->elements.size(), 3u);
@@ -272,9 +272,9 @@ TEST_F(GaugeFileTest, ElementAndAttributeNamesMatchInAnyLetterCase) {
 }
 
 TEST_F(GaugeFileTest, UnknownChildFailsTheLoadAfterEveryElementIsBuilt) {
-    EXPECT_FALSE(Load(
-        "<Gauge Name='G'><Element><Position X='1'/></Element><Unknown/>"
-        "<Element><Position X='2'/></Element></Gauge>"));
+    EXPECT_FALSE(
+        Load("<Gauge Name='G'><Element><Position X='1'/></Element><Unknown/>"
+             "<Element><Position X='2'/></Element></Gauge>"));
     ASSERT_EQ(document_->elements.size(), 2u);
     EXPECT_EQ(Element(1).positionX, 2);
 
@@ -284,11 +284,11 @@ TEST_F(GaugeFileTest, UnknownChildFailsTheLoadAfterEveryElementIsBuilt) {
 }
 
 TEST_F(GaugeFileTest, ASecondBackgroundKeepsTheFirstPictureButItsSizesCount) {
-    ASSERT_TRUE(Load(
-        "<Gauge><Image Name='back.bmp' ImageSizes='160,160,320,320'/>"
-        "<Element><Position X='80' Y='40'/></Element>"
-        "<Image Name='back2.bmp' ImageSizes='100,100,100,100'/>"
-        "<Element><Position X='80' Y='40'/></Element></Gauge>"));
+    ASSERT_TRUE(
+        Load("<Gauge><Image Name='back.bmp' ImageSizes='160,160,320,320'/>"
+             "<Element><Position X='80' Y='40'/></Element>"
+             "<Image Name='back2.bmp' ImageSizes='100,100,100,100'/>"
+             "<Element><Position X='80' Y='40'/></Element></Gauge>"));
     EXPECT_EQ(document_->background.Width(), 32);
     EXPECT_EQ(document_->hiresWidth, 100);
     EXPECT_EQ(Element(0).positionX, 160);
@@ -297,8 +297,7 @@ TEST_F(GaugeFileTest, ASecondBackgroundKeepsTheFirstPictureButItsSizesCount) {
 
     // An element before any background has no gauge size; one without a
     // picture name gets no picture but keeps its flag.
-    ASSERT_TRUE(Load(
-        "<Gauge><Element><Image/><MaskImage Name=''/></Element><Image/></Gauge>"));
+    ASSERT_TRUE(Load("<Gauge><Element><Image/><MaskImage Name=''/></Element><Image/></Gauge>"));
     EXPECT_EQ(Element(0).gaugeWidth, 0);
     EXPECT_EQ(Element(0).gaugeHeight, 0);
     EXPECT_TRUE(Element(0).hasImage);
@@ -334,8 +333,9 @@ TEST_F(GaugeFileTest, ImageSizesAreTakenApartFromTheRight) {
         EXPECT_EQ(document_->hiresHeight, c.hiresHeight);
     }
     // Without ImageSizes nothing is scaled.
-    ASSERT_TRUE(Load("<Gauge><Image Name='back.bmp'/><Element><Position X='80' Y='40'/>"
-                     "</Element></Gauge>"));
+    ASSERT_TRUE(
+        Load("<Gauge><Image Name='back.bmp'/><Element><Position X='80' Y='40'/>"
+             "</Element></Gauge>"));
     EXPECT_EQ(document_->loresWidth, 0);
     EXPECT_EQ(Element(0).positionX, 80);
 }
@@ -348,15 +348,16 @@ TEST_F(GaugeFileTest, NumbersAreReadAsTheCLibraryReadsThem) {
         float minimum;
     };
     const Case cases[] = {
-        {" 12.5abc", 12, 12.5f}, {"", 0, 0.0f},          {"abc", 0, 0.0f},
-        {"-3.9", -3, -3.9f},     {"1e2", 100, 100.0f},   {"\t+7", 7, 7.0f},
-        {"0x10", 16, 16.0f},     {"1e40", INT32_MIN, kInfinity}, {".5", 0, 0.5f},
+        {" 12.5abc", 12, 12.5f}, {"", 0, 0.0f},
+        {"abc", 0, 0.0f},        {"-3.9", -3, -3.9f},
+        {"1e2", 100, 100.0f},    {"\t+7", 7, 7.0f},
+        {"0x10", 16, 16.0f},     {"1e40", INT32_MIN, kInfinity},
+        {".5", 0, 0.5f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        ASSERT_TRUE(Load(std::string("<Gauge><Element><Position X='") + c.text + "' Y='" +
-                         c.text + "'/><Shift><Value Minimum='" + c.text +
-                         "'/></Shift></Element></Gauge>"));
+        ASSERT_TRUE(Load(std::string("<Gauge><Element><Position X='") + c.text + "' Y='" + c.text +
+                         "'/><Shift><Value Minimum='" + c.text + "'/></Shift></Element></Gauge>"));
         EXPECT_EQ(Element(0).positionX, c.position);
         EXPECT_EQ(Element(0).positionY, c.position);
         EXPECT_EQ(Element(0).shiftMin, c.minimum);
@@ -371,25 +372,25 @@ TEST_F(GaugeFileTest, NumbersAreReadAsTheCLibraryReadsThem) {
 }
 
 TEST_F(GaugeFileTest, NonlinearityItemsGiveTheirDirectionFromThePosition) {
-    ASSERT_TRUE(Load(
-        "<Gauge><Image Name='back.bmp' ImageSizes='100,100,200,200'/><Element>"
-        "<Position X='50' Y='50'/>"
-        "<Image Name='needle.bmp'><Nonlinearity>"
-        "<Item Value='0' X='50' Y='25'/>"   // above
-        "<Item Value='1' X='75' Y='50'/>"   // right
-        "<Item Value='2' X='50' Y='75'/>"   // below
-        "<Item Value='3' X='25' Y='50'/>"   // left
-        "<Item Value='4' X='75' Y='25'/>"   // above right
-        "<Item Value='5' X='75' Y='75'/>"   // below right
-        "<Item Value='6' X='25' Y='75'/>"   // below left
-        "<Item Value='7' X='25' Y='25'/>"   // above left
-        "<Item Value='8' X='50' Y='50'/>"   // on the position
-        "<Item Value='9' Degrees='123.5' X='0' Y='0'/>"
-        "<NotAnItem Value='10'/>"
-        "</Nonlinearity></Image>"
-        "<Rotate><Nonlinearity><Item Value='11' X='50' Y='0'/></Nonlinearity></Rotate>"
-        "<Shift><Nonlinearity><Item Value='12' X='100' Y='50'/></Nonlinearity></Shift>"
-        "</Element></Gauge>"));
+    ASSERT_TRUE(
+        Load("<Gauge><Image Name='back.bmp' ImageSizes='100,100,200,200'/><Element>"
+             "<Position X='50' Y='50'/>"
+             "<Image Name='needle.bmp'><Nonlinearity>"
+             "<Item Value='0' X='50' Y='25'/>"  // above
+             "<Item Value='1' X='75' Y='50'/>"  // right
+             "<Item Value='2' X='50' Y='75'/>"  // below
+             "<Item Value='3' X='25' Y='50'/>"  // left
+             "<Item Value='4' X='75' Y='25'/>"  // above right
+             "<Item Value='5' X='75' Y='75'/>"  // below right
+             "<Item Value='6' X='25' Y='75'/>"  // below left
+             "<Item Value='7' X='25' Y='25'/>"  // above left
+             "<Item Value='8' X='50' Y='50'/>"  // on the position
+             "<Item Value='9' Degrees='123.5' X='0' Y='0'/>"
+             "<NotAnItem Value='10'/>"
+             "</Nonlinearity></Image>"
+             "<Rotate><Nonlinearity><Item Value='11' X='50' Y='0'/></Nonlinearity></Rotate>"
+             "<Shift><Nonlinearity><Item Value='12' X='100' Y='50'/></Nonlinearity></Shift>"
+             "</Element></Gauge>"));
     const auto& points = Element(0).nonlinearity;
     ASSERT_EQ(points.size(), 12u);
     const float angles[] = {0, 90, 180, 270, 45, 135, 225, 315, 0, 123.5f, 0, 90};
@@ -406,9 +407,9 @@ TEST_F(GaugeFileTest, NonlinearityItemsGiveTheirDirectionFromThePosition) {
 
     // The position as it stands when the item is read: a later Position is
     // not used.
-    ASSERT_TRUE(Load(
-        "<Gauge><Element><Image><Nonlinearity><Item X='0' Y='-10'/><Item X='10' Y='0'/>"
-        "</Nonlinearity></Image><Position X='100' Y='100'/></Element></Gauge>"));
+    ASSERT_TRUE(
+        Load("<Gauge><Element><Image><Nonlinearity><Item X='0' Y='-10'/><Item X='10' Y='0'/>"
+             "</Nonlinearity></Image><Position X='100' Y='100'/></Element></Gauge>"));
     ASSERT_EQ(Element(0).nonlinearity.size(), 2u);
     EXPECT_NEAR(Element(0).nonlinearity[0].angle, 0.0f, 1e-3);
     EXPECT_NEAR(Element(0).nonlinearity[1].angle, 90.0f, 1e-3);

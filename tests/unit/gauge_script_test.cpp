@@ -292,8 +292,8 @@ TEST(GaugeVariableStore, ManyKeysAreFoundInAnyLetterCase) {
     const GaugeVariableStore copy = store;
     for (const GaugeVariableStore* s : {static_cast<const GaugeVariableStore*>(&store), &copy}) {
         for (int i = 0; i < 1000; ++i) {
-            std::wstring upper = L"SIM/COCKPIT2/GAUGES/INDICATORS/AIRSPEED_KTS_PILOT_" +
-                                 std::to_wstring(i);
+            std::wstring upper =
+                L"SIM/COCKPIT2/GAUGES/INDICATORS/AIRSPEED_KTS_PILOT_" + std::to_wstring(i);
             ASSERT_EQ(s->IndexOf(upper, L"KNOTS"), 2 * i) << i;
             ASSERT_EQ(s->IndexOf(prefix + std::to_wstring(i), L"Feet"), 2 * i + 1) << i;
         }
