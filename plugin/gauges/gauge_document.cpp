@@ -10,8 +10,8 @@ namespace Orv {
 namespace {
 
 constexpr int32_t kKeyword = TRACE_KEYWORD_GDP_PANEL;
-constexpr float kPi = 3.1415927f;
 
+using GaugeText::kPi;
 using GaugeText::ReadFloat;
 using GaugeText::ReadInteger;
 
@@ -71,6 +71,15 @@ float AngleTo(float positionX, float positionY, float x, float y) {
 void Register(GaugeVariableStore* store, const std::wstring& script) {
     if (store)
         store->RegisterScript(script.c_str());
+}
+
+// A visibility script: the element is drawn while it gives more than 0.1.
+// Registered like every other script, so that its variables follow the
+// simulator.
+void ReadVisibility(const XmlNode& node, GaugeElement& element) {
+    element.hasVisible = true;
+    element.visibleScript = node.text;
+    Register(element.store, element.visibleScript);
 }
 
 // The script of a shift or a rotation and its clamps.
@@ -208,6 +217,12 @@ void GaugeDocument::ReadImageSizes(const std::wstring& text) {
     loresWidth = ReadInteger(rest);
 }
 
+// A picture of an element, from the image folder and the node's Name.
+void GaugeDocument::LoadPicture(const XmlNode& node, float axisX, float axisY, bool alpha,
+                                GaugeImage& image) const {
+    image.LoadFromFile(imageFolder, Attribute(node, L"Name"), axisX, axisY, alpha);
+}
+
 bool GaugeDocument::BuildGauge(const XmlNode& root, GaugeVariableStore* store) {
     ORV_TRACE_SCOPE(kKeyword);
     bool result = true;
@@ -269,22 +284,19 @@ void GaugeDocument::FillElement(const XmlNode& node, GaugeElement& element) {
             element.positionX = GaugeText::Truncate(ScaleX(NumberAttribute(part, L"X")));
             element.positionY = GaugeText::Truncate(ScaleY(NumberAttribute(part, L"Y")));
         } else if (part.Is(L"Visible")) {
-            element.hasVisible = true;
-            element.visibleScript = part.text;
-            Register(element.store, element.visibleScript);
+            ReadVisibility(part, element);
         } else if (part.Is(L"MaskImage")) {
-            Pair axis = axisOf(part);
             element.hasMask = true;
-            element.mask.LoadFromFile(imageFolder, Attribute(part, L"Name"), axis.x, axis.y, false);
+            Pair axis = axisOf(part);
+            LoadPicture(part, axis.x, axis.y, false, element.mask);
         } else if (part.Is(L"Image")) {
             Pair axis = axisOf(part);
             for (const auto& inner : part.children)
                 if (inner->Is(L"Nonlinearity"))
                     AddNonlinearity(*inner, element);
-            bool alpha = GaugeText::EqualsIgnoringCase(Attribute(part, L"Alpha"), L"Yes");
             element.hasImage = true;
-            element.image.LoadFromFile(imageFolder, Attribute(part, L"Name"), axis.x, axis.y,
-                                       alpha);
+            bool alpha = GaugeText::EqualsIgnoringCase(Attribute(part, L"Alpha"), L"Yes");
+            LoadPicture(part, axis.x, axis.y, alpha, element.image);
         } else if (part.Is(L"Shift")) {
             for (const auto& inner : part.children) {
                 if (inner->Is(L"Value")) {
@@ -343,18 +355,16 @@ void GaugeDocument::FillSimBaseElement(const XmlNode& node, GaugeElement& elemen
             element.positionX = GaugeText::Truncate(position.x);
             element.positionY = GaugeText::Truncate(position.y);
         } else if (part.Is(L"Visibility")) {
-            element.hasVisible = true;
-            element.visibleScript = part.text;
-            Register(element.store, element.visibleScript);
+            ReadVisibility(part, element);
         } else if (part.Is(L"MaskImage")) {
-            Pair axis = axisOf(part);
             element.hasMask = true;
-            element.mask.LoadFromFile(imageFolder, Attribute(part, L"Name"), axis.x, axis.y, false);
-        } else if (part.Is(L"Image")) {
             Pair axis = axisOf(part);
+            LoadPicture(part, axis.x, axis.y, false, element.mask);
+        } else if (part.Is(L"Image")) {
+            // No alpha in this dialect.
             element.hasImage = true;
-            element.image.LoadFromFile(imageFolder, Attribute(part, L"Name"), axis.x, axis.y,
-                                       false);
+            Pair axis = axisOf(part);
+            LoadPicture(part, axis.x, axis.y, false, element.image);
         } else if (part.Is(L"Shift")) {
             for (const auto& inner : part.children) {
                 if (inner->Is(L"Scale")) {

@@ -124,6 +124,8 @@ private:
     void FillElement(const XmlNode& node, GaugeElement& element);
     void FillSimBaseElement(const XmlNode& node, GaugeElement& element);
     void AddNonlinearity(const XmlNode& node, GaugeElement& element) const;
+    void LoadPicture(const XmlNode& node, float axisX, float axisY, bool alpha,
+                     GaugeImage& image) const;
     float ScaleX(float x) const;
     float ScaleY(float y) const;
     std::unique_ptr<GaugeElement> NewElement(GaugeVariableStore* store) const;

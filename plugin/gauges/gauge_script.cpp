@@ -15,10 +15,10 @@ namespace Orv {
 namespace {
 
 constexpr int32_t kKeyword = TRACE_KEYWORD_GDP_PANEL;
-constexpr float kPi = 3.1415927f;
 
 using GaugeText::Fold;
 using GaugeText::FoldedLess;
+using GaugeText::kPi;
 using GaugeText::Truncate;
 
 // Whether text equals word (lower case ASCII) in any letter case.

@@ -11,6 +11,9 @@
 
 namespace Orv::GaugeText {
 
+// Pi as the gauge engine computes with it.
+inline constexpr float kPi = 3.1415927f;
+
 inline wchar_t Fold(wchar_t c) {
     return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
 }
