@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -17,6 +18,7 @@
 #include "bench/allocation_counter.h"
 #include "platform/com.h"
 #include "plugin/gauges/gauge_document.h"
+#include "plugin/gauges/gauge_raster.h"
 #include "plugin/gauges/gauge_script.h"
 #include "plugin/gauges/xml_tree.h"
 
@@ -179,6 +181,139 @@ void BM_LoadGaugeOfTwentyElements(benchmark::State& state) {
                            static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_LoadGaugeOfTwentyElements)->Unit(benchmark::kMicrosecond);
+
+// A gauge of 240 x 240 with 10 elements as a real one has them: five
+// needles turned by their values (two through a nonlinearity table), two
+// cards scrolled under masks, two plain shifted pictures, one flag shown by
+// a visibility test.
+class TenElementGauge {
+public:
+    TenElementGauge() {
+        document.background = Pattern(240, 240, 0x203040, 0x405060);
+        document.background.PrepareScreenRows(kGaugeKeyGrey);  // as a load does
+        document.hiresWidth = 240;
+        document.hiresHeight = 240;
+        for (int i = 0; i < 10; ++i) {
+            std::wstring variable = L"(A:sim/bench/value" + std::to_wstring(i) + L",number)";
+            store.RegisterScript(variable.c_str());
+            auto element = std::make_unique<GaugeElement>();
+            GaugeElement& e = *element;
+            e.store = &store;
+            e.gaugeWidth = 240;
+            e.gaugeHeight = 240;
+            e.hasImage = true;
+            if (i < 5) {
+                e.image = Pattern(8, 100, 0xFFFFFF, 0xFF0000);
+                e.image.axisX = 4;
+                e.image.axisY = 90;
+                e.positionX = 40 + i * 40;
+                e.positionY = 120;
+                e.hasRotate = true;
+                e.rotateScript = variable + L" 0.01 *";
+                if (i >= 3)
+                    e.nonlinearity = {{0, 0, 0, 225}, {100, 0, 0, 0}, {200, 0, 0, 135}};
+            } else if (i < 7) {
+                e.image = Pattern(60, 240, 0x00FF00, 0x0000FF);
+                e.mask = Pattern(80, 80, 0x010101, 0xFFFFFF);
+                e.hasMask = true;
+                e.positionX = 20 + (i - 5) * 120;
+                e.positionY = 20;
+                e.hasShift = true;
+                e.shiftScript = variable + L" 0.5 *";
+                e.shiftScaleX = 0;
+            } else {
+                e.image = Pattern(40, 40, 0xFFFF00, 0x000000);
+                e.positionX = 30 + (i - 7) * 60;
+                e.positionY = 180;
+                e.hasShift = true;
+                e.shiftScript = variable + L" 0.1 *";
+                if (i == 9) {
+                    e.hasVisible = true;
+                    e.visibleScript = variable + L" 50 &gt;";
+                }
+            }
+            document.elements.push_back(std::move(element));
+        }
+    }
+    // A new value for every variable, as the simulator moves them.
+    void Step(int n) {
+        for (size_t i = 0; i < store.working.size(); ++i)
+            store.working[i] = static_cast<float>((n * 7 + static_cast<int>(i) * 31) % 200);
+    }
+
+    GaugeVariableStore store;
+    GaugeDocument document;
+
+private:
+    // A picture of two colours in 8-pixel checks.
+    static GaugeImage Pattern(int width, int height, uint32_t a, uint32_t b) {
+        std::vector<uint8_t> bmp(54 + static_cast<size_t>(width * height) * 4, 0);
+        auto put32 = [&bmp](size_t at, uint32_t v) {
+            for (int k = 0; k < 4; ++k)
+                bmp[at + static_cast<size_t>(k)] = static_cast<uint8_t>(v >> (8 * k));
+        };
+        bmp[0] = 'B';
+        bmp[1] = 'M';
+        put32(2, static_cast<uint32_t>(bmp.size()));
+        put32(10, 54);
+        put32(14, 40);
+        put32(18, static_cast<uint32_t>(width));
+        put32(22, static_cast<uint32_t>(-height));
+        bmp[26] = 1;
+        bmp[28] = 32;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                put32(54 + static_cast<size_t>(y * width + x) * 4, ((x / 8 + y / 8) % 2) ? a : b);
+        GaugeImage image;
+        image.LoadFromBytes(bmp.data(), bmp.size(), 0, 0, false);
+        return image;
+    }
+};
+
+// No labels: the gauge alone.
+class NoText final : public Platform::IText {
+public:
+    uint32_t RenderLine(std::wstring_view, const Platform::TextFont&, int32_t, int32_t,
+                        std::vector<uint8_t>* coverage) override {
+        coverage->clear();
+        return 0;
+    }
+};
+
+// One rendering: the surface cleared, the gauge drawn with new values.
+void BM_RenderGaugeOfTenElements(benchmark::State& state) {
+    TenElementGauge gauge;
+    GaugeSurface surface;
+    NoText text;
+    int n = 0;
+    gauge.Step(n);
+    gauge.document.Draw(surface, text);  // the canvas made once
+    long before = g_allocations.load();
+    for (auto _ : state) {
+        gauge.Step(++n);
+        surface.Clear();
+        gauge.document.Draw(surface, text);
+        benchmark::DoNotOptimize(surface.Bytes());
+    }
+    long allocations = g_allocations.load() - before;
+    state.counters["allocations_per_render"] = benchmark::Counter(
+        static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+    if (allocations != 0)
+        state.SkipWithError("a rendering allocated");
+}
+BENCHMARK(BM_RenderGaugeOfTenElements)->Unit(benchmark::kMicrosecond);
+
+// The yardstick: the finished picture copied once.
+void BM_CopyScreenPicture(benchmark::State& state) {
+    std::vector<uint8_t> from(kGaugeScreenBytes, 0x5A);
+    std::vector<uint8_t> to(kGaugeScreenBytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_CopyScreenPicture)->Unit(benchmark::kMicrosecond);
 
 // The file's tree alone, the part that the XML backend does.
 void BM_ReadTreeOfTwentyElementGauge(benchmark::State& state) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "plugin/core/trace.h"
+#include "plugin/gauges/gauge_math.h"
 
 namespace Orv {
 
@@ -11,7 +12,6 @@ namespace {
 
 constexpr int32_t kKeyword = TRACE_KEYWORD_GDP_PANEL;
 
-using GaugeText::kPi;
 using GaugeText::ReadFloat;
 using GaugeText::ReadInteger;
 
@@ -58,7 +58,9 @@ float AngleTo(float positionX, float positionY, float x, float y) {
     float dx = positionX - x;
     if (dx == 0.0f && dy == 0.0f)
         return 0.0f;
-    float a = std::atan(std::fabs(dx) / std::fabs(dy)) * 180.0f / kPi;
+    // In degrees, computed alike on every platform.
+    float a = static_cast<float>(GaugeMath::AtanDegrees(static_cast<double>(std::fabs(dx)) /
+                                                        static_cast<double>(std::fabs(dy))));
     if (dy >= 0.0f && dx <= 0.0f)
         return a;
     if (dy < 0.0f && dx <= 0.0f)
@@ -223,6 +225,13 @@ void GaugeDocument::LoadPicture(const XmlNode& node, float axisX, float axisY, b
     image.LoadFromFile(imageFolder, Attribute(node, L"Name"), axisX, axisY, alpha);
 }
 
+// The background, made ready for its copy onto the screen at every
+// rendering.  A second one does not replace the first.
+void GaugeDocument::LoadBackground(const XmlNode& node) {
+    if (background.LoadFromFile(imageFolder, Attribute(node, L"Name"), 0.0f, 0.0f, false))
+        background.PrepareScreenRows(kGaugeKeyGrey);
+}
+
 bool GaugeDocument::BuildGauge(const XmlNode& root, GaugeVariableStore* store) {
     ORV_TRACE_SCOPE(kKeyword);
     bool result = true;
@@ -230,7 +239,7 @@ bool GaugeDocument::BuildGauge(const XmlNode& root, GaugeVariableStore* store) {
         if (child->Is(L"Image")) {
             // A second background does not replace the first, but its sizes
             // are read.
-            background.LoadFromFile(imageFolder, Attribute(*child, L"Name"), 0.0f, 0.0f, false);
+            LoadBackground(*child);
             if (const std::wstring* sizes = child->GetAttribute(L"ImageSizes"))
                 ReadImageSizes(*sizes);
         } else if (child->Is(L"Element")) {
@@ -327,7 +336,7 @@ bool GaugeDocument::BuildSimBase(const XmlNode& root, GaugeVariableStore* store)
             continue;
         for (const auto& child : gauge->children) {
             if (child->Is(L"Image")) {
-                background.LoadFromFile(imageFolder, Attribute(*child, L"Name"), 0.0f, 0.0f, false);
+                LoadBackground(*child);
             } else if (child->Is(L"Element")) {
                 auto element = NewElement(store);
                 FillSimBaseElement(*child, *element);

@@ -32,7 +32,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/text.h"
 #include "plugin/gauges/gauge_image.h"
+#include "plugin/gauges/gauge_raster.h"
 #include "plugin/gauges/gauge_script.h"
 #include "plugin/gauges/xml_tree.h"
 
@@ -77,6 +79,16 @@ struct GaugeElement {
     float rotateMax = 1000000.0f;
     // Shared by the shift and the rotation.
     std::vector<NonlinearityPoint> nonlinearity;
+
+    // Draws the element onto the surface with the gauge's top left at
+    // (originX, originY): its scripts evaluated on the store, the image by
+    // its rotation, shift and mask on the element's canvas, the canvas laid
+    // on the surface keyed on black.
+    void Draw(GaugeSurface& surface, int64_t originX, int64_t originY) const;
+    // The rotation in degrees (0 to 360) and the shift in pixels for the
+    // script values now in the store, as Draw computes them.
+    float RotationDegrees(GaugeEvaluationContext& context) const;
+    void Shift(GaugeEvaluationContext& context, float* sx, float* sy) const;
 };
 
 // One soft-button binding of the gauge list.
@@ -101,6 +113,22 @@ public:
     // The same from a tree already read; path places the pictures.
     bool Build(const XmlNode& root, const std::wstring& path, GaugeVariableStore* store);
 
+    // Draws the whole picture onto the surface, which the caller has
+    // cleared: the background at the gauge's origin keyed on RGB(1,1,1),
+    // every element in file order, the labels of buttons 1 to 6 in their
+    // rows left of the gauge, through the text port.
+    void Draw(GaugeSurface& surface, Platform::IText& text) const;
+    void Draw(GaugeSurface& surface) const { Draw(surface, Platform::Text()); }
+    // The gauge's size on the screen: hiresWidth x hiresHeight, or the
+    // background's size when ImageSizes gave neither (a newer-dialect gauge,
+    // an older one without ImageSizes).
+    int64_t ScreenWidth() const;
+    int64_t ScreenHeight() const;
+    // The gauge's top left on the screen: it touches the right edge and is
+    // centred vertically.
+    int64_t OriginX() const { return kGaugeScreenWidth - ScreenWidth(); }
+    int64_t OriginY() const { return (kGaugeScreenHeight - ScreenHeight()) / 2; }
+
     // Appends a binding, unless one with the same id is there already (the
     // first binding of an id wins).
     void AddButtonEvent(int32_t id, const std::wstring& label, const std::wstring& action,
@@ -121,6 +149,7 @@ private:
     bool BuildGauge(const XmlNode& root, GaugeVariableStore* store);
     bool BuildSimBase(const XmlNode& root, GaugeVariableStore* store);
     void ReadImageSizes(const std::wstring& text);
+    void LoadBackground(const XmlNode& node);
     void FillElement(const XmlNode& node, GaugeElement& element);
     void FillSimBaseElement(const XmlNode& node, GaugeElement& element);
     void AddNonlinearity(const XmlNode& node, GaugeElement& element) const;

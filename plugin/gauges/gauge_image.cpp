@@ -50,6 +50,23 @@ bool GaugeImage::LoadFromBytes(const uint8_t* data, size_t size, float x, float 
     return true;
 }
 
+void GaugeImage::PrepareScreenRows(uint32_t key) {
+    screenKey_ = key;
+    screenRows_.resize(bmp_.pixels.size() * 3);
+    rowHasKey_.assign(static_cast<size_t>(bmp_.height), 0);
+    uint8_t* to = screenRows_.data();
+    for (int32_t y = 0; y < bmp_.height; ++y) {
+        for (int32_t x = 0; x < bmp_.width; ++x, to += 3) {
+            const uint32_t colour = Pixel(x, y) & 0xFFFFFF;
+            to[0] = static_cast<uint8_t>(colour);
+            to[1] = static_cast<uint8_t>(colour >> 8);
+            to[2] = static_cast<uint8_t>(colour >> 16);
+            if (colour == key)
+                rowHasKey_[static_cast<size_t>(y)] = 1;
+        }
+    }
+}
+
 bool GaugeImage::LoadFromFile(const std::wstring& folder, const std::wstring& name, float x,
                               float y, bool a) {
     ORV_TRACE_SCOPE(TRACE_KEYWORD_GDP_PANEL);

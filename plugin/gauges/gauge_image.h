@@ -48,12 +48,26 @@ public:
     // Whether any pixel's fourth byte is not 0.
     bool FileHasAlpha() const { return bmp_.hasAlpha; }
 
+    // The picture made ready to be copied onto the screen often with one key
+    // colour (a gauge's background): its rows as 3 bytes a pixel (blue,
+    // green, red), and for each row whether it holds the key.  Made once,
+    // after loading, before the picture is shared.
+    void PrepareScreenRows(uint32_t key);
+    bool HasScreenRows(uint32_t key) const { return !screenRows_.empty() && screenKey_ == key; }
+    const uint8_t* ScreenRow(int32_t y) const {
+        return screenRows_.data() + static_cast<size_t>(y) * static_cast<size_t>(bmp_.width) * 3;
+    }
+    bool ScreenRowHasKey(int32_t y) const { return rowHasKey_[static_cast<size_t>(y)] != 0; }
+
     float axisX = 0.0f;
     float axisY = 0.0f;
     bool alpha = false;
 
 private:
     DecodedBmp bmp_;
+    std::vector<uint8_t> screenRows_;
+    std::vector<uint8_t> rowHasKey_;
+    uint32_t screenKey_ = 0;
 };
 
 }  // namespace Orv
