@@ -141,21 +141,26 @@ void ReadExpression(const XmlNode& expression, const ScriptTarget& target,
 
 }  // namespace
 
-bool GaugeDocument::Load(const std::wstring& path, GaugeVariableStore* store) {
+bool GaugeDocument::Load(const std::wstring& path, GaugeVariableStore* store,
+                         std::wstring* reason) {
     ORV_TRACE_SCOPE(kKeyword);
-    std::unique_ptr<XmlNode> root = ParseXmlFile(path);
-    if (!root)
+    std::wstring why;
+    std::unique_ptr<XmlNode> root = ParseXmlFile(path, &why);
+    if (!root) {
+        if (reason)
+            *reason = L"The file cannot be read: " + why;
         return false;
-    return Build(*root, path, store);
+    }
+    return Build(*root, path, store, reason);
 }
 
 bool GaugeDocument::Build(const XmlNode& root, const std::wstring& path,
-                          GaugeVariableStore* store) {
+                          GaugeVariableStore* store, std::wstring* reason) {
     ORV_TRACE_SCOPE(kKeyword);
     if (root.Is(L"Gauge")) {
         imageFolder = FolderOf(path) + L"\\1024";
         name = Attribute(root, L"Name");
-        return BuildGauge(root, store);
+        return BuildGauge(root, store, reason);
     }
     if (root.Is(L"SimBase.Document")) {
         imageFolder = FolderOf(path);
@@ -163,6 +168,8 @@ bool GaugeDocument::Build(const XmlNode& root, const std::wstring& path,
     }
     WriteTrace(TRACE_LEVEL_DETAIL, kKeyword, TRACE_KIND_MESSAGE,
                L"It's an invalid gauge root element: %s", root.name.c_str());
+    if (reason)
+        *reason = L"The root element " + root.name + L" is neither Gauge nor SimBase.Document.";
     return false;
 }
 
@@ -232,7 +239,8 @@ void GaugeDocument::LoadBackground(const XmlNode& node) {
         background.PrepareScreenRows(kGaugeKeyGrey);
 }
 
-bool GaugeDocument::BuildGauge(const XmlNode& root, GaugeVariableStore* store) {
+bool GaugeDocument::BuildGauge(const XmlNode& root, GaugeVariableStore* store,
+                               std::wstring* reason) {
     ORV_TRACE_SCOPE(kKeyword);
     bool result = true;
     for (const auto& child : root.children) {
@@ -251,6 +259,8 @@ bool GaugeDocument::BuildGauge(const XmlNode& root, GaugeVariableStore* store) {
         } else {
             WriteTrace(TRACE_LEVEL_DETAIL, kKeyword, TRACE_KIND_MESSAGE,
                        L"It's an invalid gauge element: %s", child->name.c_str());
+            if (reason && result)
+                *reason = L"Gauge holds an element it does not know: " + child->name + L".";
             result = false;
         }
     }

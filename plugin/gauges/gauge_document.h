@@ -108,10 +108,13 @@ public:
     // every element gets the store, in which the scripts are registered
     // (null: nothing is registered).  false when the file cannot be read,
     // its root is neither dialect's, or an older-dialect gauge has an
-    // unknown child.  Called once per document.
-    bool Load(const std::wstring& path, GaugeVariableStore* store);
+    // unknown child.  Called once per document.  *reason (when given) tells
+    // why a load failed, for the trace and for gauge authors.
+    bool Load(const std::wstring& path, GaugeVariableStore* store,
+              std::wstring* reason = nullptr);
     // The same from a tree already read; path places the pictures.
-    bool Build(const XmlNode& root, const std::wstring& path, GaugeVariableStore* store);
+    bool Build(const XmlNode& root, const std::wstring& path, GaugeVariableStore* store,
+               std::wstring* reason = nullptr);
 
     // Draws the whole picture onto the surface, which the caller has
     // cleared: the background at the gauge's origin keyed on RGB(1,1,1),
@@ -146,7 +149,7 @@ public:
     std::wstring name;
 
 private:
-    bool BuildGauge(const XmlNode& root, GaugeVariableStore* store);
+    bool BuildGauge(const XmlNode& root, GaugeVariableStore* store, std::wstring* reason);
     bool BuildSimBase(const XmlNode& root, GaugeVariableStore* store);
     void ReadImageSizes(const std::wstring& text);
     void LoadBackground(const XmlNode& node);

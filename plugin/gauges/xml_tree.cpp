@@ -1,6 +1,8 @@
 #include "plugin/gauges/xml_tree.h"
 
+#include <cwchar>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "platform/xml.h"
@@ -87,36 +89,49 @@ private:
 };
 
 std::unique_ptr<XmlNode> Finish(int32_t hr, const Platform::XmlParseError& error,
-                                TreeBuilder& builder, const std::wstring& source) {
-    if (Platform::Failed(hr)) {
-        WriteTrace(TRACE_LEVEL_DETAIL, kKeyword, TRACE_KIND_MESSAGE,
-                   L"The XML file cannot be read: %s (0x%x, line %d: %s)", source.c_str(),
-                   static_cast<unsigned>(hr), error.line, error.reason.c_str());
-        return nullptr;
+                                TreeBuilder& builder, const std::wstring& source,
+                                std::wstring* reason) {
+    std::wstring why;
+    std::unique_ptr<XmlNode> root;
+    if (hr == kETooDeep) {
+        why = L"its elements nest deeper than " + std::to_wstring(kMaxXmlTreeDepth);
+    } else if (Platform::Failed(hr)) {
+        wchar_t code[16];
+        std::swprintf(code, 16, L"0x%08x", static_cast<unsigned>(hr));
+        why = error.reason + L" (" + code;
+        if (error.line > 0)
+            why += L", line " + std::to_wstring(error.line);
+        why += L")";
+    } else {
+        root = builder.Take();
+        if (!root)
+            why = L"it holds no element";
     }
-    auto root = builder.Take();
-    if (!root)
+    if (!root) {
         WriteTrace(TRACE_LEVEL_DETAIL, kKeyword, TRACE_KIND_MESSAGE,
-                   L"The XML file holds no element: %s", source.c_str());
+                   L"The XML file cannot be read: %s: %s", source.c_str(), why.c_str());
+        if (reason)
+            *reason = why;
+    }
     return root;
 }
 
 }  // namespace
 
-std::unique_ptr<XmlNode> ParseXmlFile(const std::wstring& path) {
+std::unique_ptr<XmlNode> ParseXmlFile(const std::wstring& path, std::wstring* reason) {
     ORV_TRACE_SCOPE(kKeyword);
     TreeBuilder builder;
     Platform::XmlParseError error;
     int32_t hr = Platform::Xml().ReadFile(path, &builder, &error);
-    return Finish(hr, error, builder, path);
+    return Finish(hr, error, builder, path, reason);
 }
 
-std::unique_ptr<XmlNode> ParseXmlBytes(const void* data, size_t size) {
+std::unique_ptr<XmlNode> ParseXmlBytes(const void* data, size_t size, std::wstring* reason) {
     ORV_TRACE_SCOPE(kKeyword);
     TreeBuilder builder;
     Platform::XmlParseError error;
     int32_t hr = Platform::Xml().ReadBytes(data, size, &builder, &error);
-    return Finish(hr, error, builder, L"(bytes)");
+    return Finish(hr, error, builder, L"(bytes)", reason);
 }
 
 }  // namespace Orv

@@ -54,10 +54,11 @@ struct XmlNode {
 // Reads a whole file (a full path; backslashes are separators on every
 // platform) into its tree.  Null when the file cannot be read, is not
 // well-formed, has a document type declaration, is too large or too deep,
-// or holds no element; the reason goes to the trace.  COM must be
-// initialised on the calling thread.
-std::unique_ptr<XmlNode> ParseXmlFile(const std::wstring& path);
+// or holds no element; the reason goes to the trace, and to *reason when
+// given.  COM must be initialised on the calling thread.
+std::unique_ptr<XmlNode> ParseXmlFile(const std::wstring& path, std::wstring* reason = nullptr);
 // The same from the bytes of a file.
-std::unique_ptr<XmlNode> ParseXmlBytes(const void* data, size_t size);
+std::unique_ptr<XmlNode> ParseXmlBytes(const void* data, size_t size,
+                                       std::wstring* reason = nullptr);
 
 }  // namespace Orv

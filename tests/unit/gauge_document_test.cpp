@@ -415,14 +415,41 @@ TEST_F(GaugeFileTest, NonlinearityItemsGiveTheirDirectionFromThePosition) {
     EXPECT_NEAR(Element(0).nonlinearity[1].angle, 90.0f, 1e-3);
 }
 
-TEST_F(GaugeFileTest, OtherRootsAndUnreadableFilesFail) {
+TEST_F(GaugeFileTest, OtherRootsAndUnreadableFilesFailWithTheirReason) {
+    struct Case {
+        const char* xml;
+        const wchar_t* reason;  // the start of it
+    };
+    const Case cases[] = {
+        {"<Panel><Element/></Panel>", L"The root element Panel is neither Gauge nor"},
+        {"<Gauge><Element></Gauge>", L"The file cannot be read: "},
+        {"<!DOCTYPE Gauge><Gauge/>", L"The file cannot be read: "},
+        {"", L"The file cannot be read: "},
+        {"<Gauge><Element/><Knob/><Dial/></Gauge>",
+         L"Gauge holds an element it does not know: Knob."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        Write("gauge.xml", c.xml);
+        GaugeDocument document;
+        std::wstring reason;
+        EXPECT_FALSE(document.Load(PathOf("gauge.xml"), &store_, &reason));
+        EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << std::string(reason.begin(), reason.end());
+    }
     EXPECT_FALSE(Load("<Panel><Element/></Panel>"));
     EXPECT_TRUE(document_->elements.empty());
-    EXPECT_FALSE(Load("<Gauge><Element></Gauge>"));
-    EXPECT_FALSE(Load("<!DOCTYPE Gauge><Gauge/>"));
-    EXPECT_FALSE(Load(""));
     GaugeDocument missing;
-    EXPECT_FALSE(missing.Load(PathOf("missing.xml"), &store_));
+    std::wstring reason;
+    EXPECT_FALSE(missing.Load(PathOf("missing.xml"), &store_, &reason));
+    EXPECT_NE(reason.find(L"0x80070002"), std::wstring::npos);
+    std::string deep;
+    for (size_t i = 0; i < kMaxXmlTreeDepth + 1; ++i)
+        deep += "<Gauge>";
+    for (size_t i = 0; i < kMaxXmlTreeDepth + 1; ++i)
+        deep += "</Gauge>";
+    Write("deep.xml", deep);
+    EXPECT_FALSE(missing.Load(PathOf("deep.xml"), &store_, &reason));
+    EXPECT_NE(reason.find(L"nest deeper than 128"), std::wstring::npos);
     // Any letter case of the root.
     EXPECT_TRUE(Load("<gauge/>"));
     EXPECT_TRUE(Load("<simbase.document/>"));
