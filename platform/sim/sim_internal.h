@@ -13,7 +13,8 @@ void ResetDebugOutput();
 void ResetDeviceBus();
 void ResetProgramPath();
 
-// Whether the calling thread has initialised COM (the XML port needs it).
+// Whether the calling thread has initialised COM (the XML and picture-files
+// ports need it).
 bool ComInitialized();
 
 // A path as the file ports take it (backslashes are separators), in UTF-8
