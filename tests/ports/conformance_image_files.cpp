@@ -240,6 +240,27 @@ TEST_F(ImageFilesConformance, SamePixelsGiveTheSameBytesAndAWriteReplacesTheFile
     EXPECT_TRUE(first == FileBytes(folder_.Native("a.png")));
 }
 
+TEST_F(ImageFilesConformance, PathsMayHoldAnyCharacterAndBackslashes) {
+    std::filesystem::create_directories(folder_.Native("Sub"));
+    const std::wstring path = folder_.File(L"Sub\\Caf\u00e9 \u6771\U0001F600.png");
+    const std::vector<uint8_t> pixels = Pattern(5, 3, 9);
+    ASSERT_EQ(ImageFiles().WritePng(path, 5, 3, pixels.data()), kSOk);
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> rgb;
+    ASSERT_EQ(ImageFiles().ReadPng(path, &width, &height, &rgb), kSOk);
+    EXPECT_EQ(width, 5);
+    EXPECT_EQ(height, 3);
+    EXPECT_TRUE(rgb == pixels);
+    // One file in the folder, under that name.
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Native("Sub"))) {
+        ++files;
+        EXPECT_TRUE(entry.path().filename().u8string() == u8"Caf\u00e9 \u6771\U0001F600.png");
+    }
+    EXPECT_EQ(files, 1u);
+}
+
 TEST_F(ImageFilesConformance, ReadsEveryColourTypeAndBitDepthToEightBitRgb) {
     const char* const names[] = {
         // Palettes: 1, 2, 4, 8 bits; transparent entries keep their colour.
