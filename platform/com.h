@@ -1,6 +1,7 @@
 // COM on the calling thread (CoInitialize, CoUninitialize): needed by the
-// XML port.  Every thread that creates XML documents initialises COM first
-// and uninitialises it as often as it initialised it successfully.
+// XML and picture-files ports.  Every thread that creates XML documents or
+// reads and writes pictures initialises COM first and uninitialises it as
+// often as it initialised it successfully.
 #pragma once
 
 #include <cstdint>

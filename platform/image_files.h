@@ -14,18 +14,40 @@
 
 namespace Orv::Platform {
 
+// The largest width and height of a picture the port writes or reads.
+constexpr int32_t kMaxImageSide = 16384;
+
+// Failure codes of the port's own checks, the imaging component's codes for
+// them (besides HRESULT_FROM_WIN32 of 2 and 3, and E_INVALIDARG):
+// a file that does not begin with the PNG signature
+// (WINCODEC_ERR_UNKNOWNIMAGEFORMAT);
+constexpr int32_t kEImageNotPng = static_cast<int32_t>(0x88982F07u);
+// a PNG file over kMaxImageSide pixels on a side
+// (WINCODEC_ERR_IMAGESIZEOUTOFRANGE);
+constexpr int32_t kEImageTooLarge = static_cast<int32_t>(0x88982F51u);
+// a PNG file damaged or cut short (WINCODEC_ERR_BADIMAGE); the imaging
+// component reports some damage with other codes of its own.
+constexpr int32_t kEImageDamaged = static_cast<int32_t>(0x88982F60u);
+
 class IImageFiles {
 public:
     virtual ~IImageFiles() = default;
     // Writes width x height pixels as an 8-bit RGB PNG file (replacing the
-    // file).  A path may use backslashes.
+    // file), not interlaced; the same pixels always give the same bytes.  A
+    // path may use backslashes.  E_INVALIDARG for no pixels or a width or
+    // height out of 1..kMaxImageSide.  The file is written once the whole
+    // picture is encoded, and a write that fails leaves no part of one.
     virtual int32_t WritePng(const std::wstring& path, int32_t width, int32_t height,
                              const uint8_t* rgb) = 0;
     // Reads a PNG file of any colour type and bit depth into 8-bit RGB: an
     // alpha channel is dropped, grey is spread to the three colours, 16-bit
     // samples keep their high byte.  HRESULT_FROM_WIN32 of 2 for a missing
-    // file; a failure code for a file that is no PNG, or one larger than
-    // 16384 pixels on a side.
+    // file, of 3 for a missing folder; kEImageNotPng for a file of another
+    // kind, kEImageTooLarge for a picture over kMaxImageSide on a side, a
+    // failure code for a damaged one.  A file too large, or too short for
+    // the size its header gives, fails before its pixels take any room;
+    // E_INVALIDARG for a null pointer.  On failure *width and *height are 0
+    // and *rgb is empty.
     virtual int32_t ReadPng(const std::wstring& path, int32_t* width, int32_t* height,
                             std::vector<uint8_t>* rgb) = 0;
 };

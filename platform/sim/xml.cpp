@@ -39,6 +39,8 @@
 namespace Orv::Sim {
 namespace {
 
+using Detail::NativePath;
+using Detail::ParentOf;
 using Platform::IXmlDocument;
 using Platform::IXmlNode;
 using Platform::XmlNode;
@@ -101,22 +103,6 @@ bool AllSpace(const xmlChar* text) {
         if (!IsSpace(*text))
             return false;
     return true;
-}
-
-// A path from a configuration file: backslashes are separators.
-std::string NativePath(const std::wstring& path) {
-    std::string native = ToUtf8(path);
-    for (char& c : native)
-        if (c == '\\')
-            c = '/';
-    return native;
-}
-
-std::string ParentOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // One loaded (or empty) tree and the nodes cut out of it.

@@ -16,6 +16,7 @@
 
 #include "platform/com.h"
 #include "platform/types.h"
+#include "platform/win32/com_ref.h"
 #include "platform/win32/win32.h"
 
 #include <msxml2.h>
@@ -51,36 +52,6 @@ constexpr GUID kIidSaxErrorHandler = {
     0xa60511c4, 0xccf5, 0x479e, {0x98, 0xa3, 0xdc, 0x8d, 0xc5, 0x45, 0xb7, 0xd0}};
 constexpr GUID kIidSaxLexicalHandler = {
     0x7f85d5f5, 0x47a8, 0x4497, {0xbd, 0xa5, 0x84, 0xba, 0x04, 0x81, 0x9e, 0xa6}};
-
-// An owned COM interface pointer.
-template <typename T>
-class Ref {
-public:
-    Ref() = default;
-    explicit Ref(T* p) : p_(p) {}  // takes over a reference
-    Ref(const Ref& other) : p_(other.p_) {
-        if (p_)
-            p_->AddRef();
-    }
-    Ref& operator=(Ref other) {
-        std::swap(p_, other.p_);
-        return *this;
-    }
-    ~Ref() {
-        if (p_)
-            p_->Release();
-    }
-    T* get() const { return p_; }
-    T* operator->() const { return p_; }
-    explicit operator bool() const { return p_ != nullptr; }
-    T** out() {
-        *this = Ref();
-        return &p_;
-    }
-
-private:
-    T* p_ = nullptr;
-};
 
 // An owned BSTR.
 class Bstr {

@@ -26,26 +26,10 @@ std::string Narrow(const std::wstring& text) {
     return out;
 }
 
-// A folder of its own under the temporary folder, removed at scope end.
-class TempFolder {
+// A folder of its own for the files of a test.
+class TempFolder : public PortTest::TempFolder {
 public:
-    TempFolder() {
-        // Random: the same test may run at once in another test program.
-        path_ = std::filesystem::temp_directory_path() /
-                ("orv-xml-" + std::to_string(std::random_device{}()) + "-" +
-                 std::to_string(std::random_device{}()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    // A path inside, joined with a backslash as configuration paths are.
-    std::wstring File(const std::wstring& name) const { return path_.wstring() + L"\\" + name; }
-    std::filesystem::path Native(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
+    TempFolder() : PortTest::TempFolder("orv-xml") {}
 };
 
 class XmlConformance : public ::testing::Test {

@@ -5,8 +5,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "platform/sync.h"
@@ -78,6 +81,31 @@ private:
     std::function<uint32_t()> body_;
     Platform::Handle handle_ = nullptr;
     uint32_t id_ = 0;
+};
+
+// A folder of its own under the temporary folder, removed at scope end.
+class TempFolder {
+public:
+    explicit TempFolder(const std::string& prefix) {
+        // Random: the same test may run at once in another test program.
+        path_ = std::filesystem::temp_directory_path() /
+                (prefix + "-" + std::to_string(std::random_device{}()) + "-" +
+                 std::to_string(std::random_device{}()));
+        std::filesystem::create_directories(path_);
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    // A path inside, joined with a backslash as configuration paths are.
+    std::wstring File(const std::wstring& name) const { return path_.wstring() + L"\\" + name; }
+    std::filesystem::path Native(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
 };
 
 }  // namespace Orv::PortTest
