@@ -27,30 +27,7 @@ constexpr int32_t kEPathNotFound = static_cast<int32_t>(0x80070003u);
 constexpr int32_t kEAccessDenied = static_cast<int32_t>(0x80070005u);
 constexpr int32_t kEDiskFull = static_cast<int32_t>(0x80070070u);
 
-// An open file, closed at scope end.
-class File {
-public:
-    File(const std::string& path, const char* mode)
-        : file_(path.empty() ? nullptr : std::fopen(path.c_str(), mode)) {}
-    ~File() {
-        if (file_)
-            std::fclose(file_);
-    }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-
-    std::FILE* get() const { return file_; }
-    explicit operator bool() const { return file_ != nullptr; }
-    // Closes the file now: false when what was written to it could not be
-    // stored (a write the system had kept back fails only here).
-    bool Close() {
-        std::FILE* file = std::exchange(file_, nullptr);
-        return file && std::fclose(file) == 0;
-    }
-
-private:
-    std::FILE* file_;
-};
+using Detail::File;
 
 bool IsFolder(const std::string& path) {
     struct stat info;

@@ -1,7 +1,9 @@
 // Hooks between the parts of the simulation platform (not for its users).
 #pragma once
 
+#include <cstdio>
 #include <string>
+#include <utility>
 
 namespace Orv::Sim::Detail {
 
@@ -22,5 +24,30 @@ bool ComInitialized();
 std::string NativePath(const std::wstring& path);
 // The folder of a native path: "." for a bare name, "/" for the root's files.
 std::string ParentOf(const std::string& path);
+
+// An open file of the file ports (a native path), closed at scope end.
+class File {
+public:
+    File(const std::string& path, const char* mode)
+        : file_(path.empty() ? nullptr : std::fopen(path.c_str(), mode)) {}
+    ~File() {
+        if (file_)
+            std::fclose(file_);
+    }
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    std::FILE* get() const { return file_; }
+    explicit operator bool() const { return file_ != nullptr; }
+    // Closes the file now: false when what was written to it could not be
+    // stored (a write the system had kept back fails only here).
+    bool Close() {
+        std::FILE* file = std::exchange(file_, nullptr);
+        return file && std::fclose(file) == 0;
+    }
+
+private:
+    std::FILE* file_;
+};
 
 }  // namespace Orv::Sim::Detail

@@ -593,19 +593,18 @@ int32_t ReadDocumentFile(const std::wstring& path, std::string* bytes, XmlParseE
         *error = Failure(Platform::kEXmlTooLarge, L"The document is too large.");
         return error->errorCode;
     }
-    FILE* file = std::fopen(native.c_str(), "rb");
+    Detail::File file(native, "rb");
     if (!file) {
         *error = Failure(errno == EACCES ? kEAccessDenied : kEFail, L"The file cannot be read.");
         return error->errorCode;
     }
     char buffer[65536];
     size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
         bytes->append(buffer, got);
         if (bytes->size() > Platform::kMaxXmlDocumentSize)
             break;
     }
-    std::fclose(file);
     if (bytes->size() > Platform::kMaxXmlDocumentSize) {
         *error = Failure(Platform::kEXmlTooLarge, L"The document is too large.");
         return error->errorCode;
@@ -716,14 +715,14 @@ public:
                 return kEFail;
         }
         std::string native = NativePath(path);
-        FILE* file = native.empty() ? nullptr : std::fopen(native.c_str(), "wb");
+        Detail::File file(native, "wb");
         if (!file) {
             if (native.empty() || errno == ENOENT || errno == ENOTDIR)
                 return kEPathNotFound;
             return errno == EACCES || errno == EISDIR ? kEAccessDenied : kEFail;
         }
-        bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-        ok = std::fclose(file) == 0 && ok;
+        bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+        ok = file.Close() && ok;
         return ok ? kSOk : kEFail;
     }
 
