@@ -10,6 +10,7 @@ void ResetServices();
 void ResetDebugOutput();
 void ResetDeviceBus();
 void ResetProgramPath();
+void ResetText();
 
 // Whether the calling thread has initialised COM (the XML port needs it).
 bool ComInitialized();
