@@ -1,7 +1,8 @@
 // Label text: one line drawn as DrawTextW draws it with DT_SINGLELINE |
 // DT_VCENTER into a rectangle (left aligned, vertically centred, clipped to
 // the rectangle), in a font made as CreateFontW makes it with
-// NONANTIALIASED_QUALITY: every pixel is either set or not.
+// NONANTIALIASED_QUALITY: every pixel is either set or not.  An ampersand
+// is DrawTextW's prefix: "&&" draws one, "&x" draws x with a line under it.
 //
 // The port renders into a coverage map of the rectangle's size; the caller
 // puts the colour where the map is set.  On Windows this is GDI; on the
@@ -17,6 +18,9 @@
 #include <vector>
 
 namespace Orv::Platform {
+
+// The largest rectangle side and font height that the port takes.
+constexpr int32_t kTextMaxSize = 4096;
 
 struct TextFont {
     // The cell height in pixels (CreateFontW's positive height): ascent
@@ -35,6 +39,11 @@ public:
     // pixel and 0 elsewhere; nothing outside the rectangle is ever set.  A
     // rectangle of no area gives an empty map.  Returns 0 or a Windows error
     // code (the map is then all 0).
+    //
+    // ERROR_INVALID_PARAMETER (87) for a side larger than kTextMaxSize,
+    // whatever the other (the map is then empty), a font height outside
+    // 1..kTextMaxSize, a weight outside 0..1000 (0 is regular) or text
+    // longer than an int counts.
     virtual uint32_t RenderLine(std::wstring_view text, const TextFont& font, int32_t width,
                                 int32_t height, std::vector<uint8_t>* coverage) = 0;
 };

@@ -22,3 +22,8 @@ else
     ORV_WINE="$(command -v wine64 || command -v wine || true)"
     ORV_WINESERVER="$(command -v wineserver || echo wineserver)"
 fi
+
+# Whether the prefix is made and has every setting of wine-prefix.sh.
+orv_prefix_ready() {
+    [ -f "$WINEPREFIX/.orv-ready" ] && [ -f "$WINEPREFIX/.orv-fonts" ]
+}

@@ -15,7 +15,7 @@ if [ -z "$ORV_WINE" ]; then
     echo "wine-run.sh: no Wine found (install Debian's wine and wine64)" >&2
     exit 127
 fi
-if [ ! -f "$WINEPREFIX/.orv-ready" ]; then
+if ! orv_prefix_ready; then
     "$here/wine-prefix.sh" >&2
 fi
 # Bring the Wine session up (its server and its system processes) detached

@@ -14,6 +14,7 @@ void ResetServices();
 void ResetDebugOutput();
 void ResetDeviceBus();
 void ResetProgramPath();
+void ResetText();
 
 // Whether the calling thread has initialised COM (the XML and picture-files
 // ports need it).

@@ -432,6 +432,7 @@ void Reset(TimeMode mode) {
     Detail::ResetDebugOutput();
     Detail::ResetDeviceBus();
     Detail::ResetProgramPath();
+    Detail::ResetText();
 }
 
 TimeMode Mode() {

@@ -143,6 +143,14 @@ bool GetNamedEventSecurity(const std::wstring& name, NamedEventSecurity* securit
 // makes it fail with E_FAIL.  Default: empty.
 void SetPublicDocumentsFolder(const std::wstring& path);
 
+// ---- Label text -----------------------------------------------------------------
+
+// The folder that the label-text port takes Liberation Sans from
+// (LiberationSans-Regular.ttf, LiberationSans-Bold.ttf), and no other; empty
+// (the default, and after Reset): the system's font folders.  Without the
+// face it needs the port fails with ERROR_FILE_NOT_FOUND.
+void SetFontFolder(const std::wstring& path);
+
 // ---- Keyboard ----------------------------------------------------------------------
 
 // Every SendInput call hands its events to the observer (if any) and

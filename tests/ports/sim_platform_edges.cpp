@@ -1,10 +1,15 @@
 // The simulation platform's other edges: named-event and input observers,
-// the known folder, module paths of the library, keyboard tables, strings.
+// the known folder, module paths of the library, keyboard tables, strings,
+// the label-text port's font folder.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 #include "platform/keyboard.h"
 #include "platform/known_folders.h"
@@ -12,6 +17,7 @@
 #include "platform/named_events.h"
 #include "platform/sim/sim_platform.h"
 #include "platform/sync.h"
+#include "platform/text.h"
 
 namespace Orv::Sim {
 namespace {
@@ -111,6 +117,57 @@ TEST_F(SimEdges, PublicDocumentsFolderIsWhatTheHostSet) {
     EXPECT_EQ(path, L"/tmp/sandbox/Public Documents");
     Reset(TimeMode::Virtual);
     EXPECT_EQ(Platform::KnownFolders().GetPublicDocumentsFolder(&path), Platform::kEFail);
+}
+
+// The label-text port takes Liberation Sans from the folder set, and from
+// no other: without the face it needs it fails with ERROR_FILE_NOT_FOUND, on
+// a file that is no font with ERROR_INVALID_DATA (13), and the map is all 0.
+TEST_F(SimEdges, TextFontsComeFromTheFolderSet) {
+    namespace fs = std::filesystem;
+    fs::path installed;
+    for (const char* folder :
+         {"/usr/share/fonts/truetype/liberation2", "/usr/share/fonts/truetype/liberation"})
+        if (fs::exists(fs::path(folder) / "LiberationSans-Regular.ttf"))
+            installed = folder;
+    ASSERT_FALSE(installed.empty()) << "Liberation Sans is not installed (fonts-liberation2)";
+    const fs::path folder = fs::temp_directory_path() / ("orv-fonts-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+
+    Platform::TextFont regular;
+    Platform::TextFont bold;
+    bold.weight = 700;
+    auto render = [](const Platform::TextFont& font, std::vector<uint8_t>* map) {
+        return Platform::Text().RenderLine(L"NAV 1", font, 200, 40, map);
+    };
+    std::vector<uint8_t> fromSystem;
+    ASSERT_EQ(render(regular, &fromSystem), 0u);
+    const std::vector<uint8_t> blank(200 * 40, 0);
+
+    SetFontFolder(folder.wstring());
+    std::vector<uint8_t> map;
+    EXPECT_EQ(render(regular, &map), Platform::kErrorFileNotFound);
+    EXPECT_EQ(map, blank);
+    EXPECT_EQ(render(bold, &map), Platform::kErrorFileNotFound);
+    EXPECT_EQ(map, blank);
+
+    fs::copy_file(installed / "LiberationSans-Regular.ttf", folder / "LiberationSans-Regular.ttf");
+    { std::ofstream(folder / "LiberationSans-Bold.ttf", std::ios::binary) << "not a font"; }
+    SetFontFolder(folder.wstring());
+    EXPECT_EQ(render(regular, &map), 0u);
+    EXPECT_EQ(map, fromSystem);
+    EXPECT_EQ(render(bold, &map), 13u);
+    EXPECT_EQ(map, blank);
+    { std::ofstream(folder / "LiberationSans-Bold.ttf", std::ios::binary | std::ios::trunc); }
+    SetFontFolder(folder.wstring());
+    EXPECT_EQ(render(bold, &map), 13u);
+    EXPECT_EQ(map, blank);
+
+    // Reset goes back to the system's folders.
+    Reset(TimeMode::Virtual);
+    EXPECT_EQ(render(bold, &map), 0u);
+    EXPECT_NE(map, blank);
+    fs::remove_all(folder);
 }
 
 TEST_F(SimEdges, ModulePathOfTheSharedLibraryAndOfNoModule) {
