@@ -6,6 +6,8 @@
 #   XValduraAvionex/orvservice.exe  (the service program: the 32-bit build
 #                                   from ORV_SERVICE32_EXE when it exists,
 #                                   else this build's 64-bit one)
+#   XValduraAvionex/gauge-preview.exe  (renders a gauge file to PNG, for
+#                                      gauge authors)
 #
 # Included where the win target is defined.  Output:
 # ${CMAKE_BINARY_DIR}/OrvLink-<version>-win64.zip
@@ -19,11 +21,12 @@ add_custom_target(package
     COMMAND ${CMAKE_COMMAND} -E make_directory XValduraAvionex/64
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:win> XValduraAvionex/64/
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/data XValduraAvionex/data
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:gauge-preview> XValduraAvionex/
     COMMAND ${CMAKE_COMMAND} -DSERVICE32=${ORV_SERVICE32_EXE} -DSERVICE64=$<TARGET_FILE:orvservice>
             -DDEST=XValduraAvionex -P ${CMAKE_CURRENT_LIST_DIR}/package_service.cmake
     COMMAND ${CMAKE_COMMAND} -E tar cf ${ORV_PACKAGE_ZIP} --format=zip XValduraAvionex
     WORKING_DIRECTORY ${_orv_package_stage}
     BYPRODUCTS ${ORV_PACKAGE_ZIP}
-    DEPENDS win orvservice
+    DEPENDS win orvservice gauge-preview
     COMMENT "Packaging ${ORV_PACKAGE_ZIP}"
     VERBATIM)
