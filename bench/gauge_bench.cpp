@@ -303,6 +303,42 @@ void BM_RenderGaugeOfTenElements(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderGaugeOfTenElements)->Unit(benchmark::kMicrosecond);
 
+// The same with six labels through the platform's text port: drawn once,
+// then from what the surface keeps while they stay the same.
+void BM_RenderGaugeOfTenElementsAndSixLabels(benchmark::State& state) {
+    TenElementGauge gauge;
+    for (int id = 1; id <= 6; ++id)
+        gauge.document.AddButtonEvent(id, L"LABEL " + std::to_wstring(id), L"", 1, false);
+    GaugeSurface surface;
+    int n = 0;
+    gauge.Step(n);
+    gauge.document.Draw(surface);
+    long before = g_allocations.load();
+    for (auto _ : state) {
+        gauge.Step(++n);
+        surface.Clear();
+        gauge.document.Draw(surface);
+        benchmark::DoNotOptimize(surface.Bytes());
+    }
+    long allocations = g_allocations.load() - before;
+    state.counters["allocations_per_render"] = benchmark::Counter(
+        static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+    if (allocations != 0)
+        state.SkipWithError("a rendering allocated");
+}
+BENCHMARK(BM_RenderGaugeOfTenElementsAndSixLabels)->Unit(benchmark::kMicrosecond);
+
+// A label through the platform's text port, as a new label costs.
+void BM_RenderOneLabel(benchmark::State& state) {
+    Platform::TextFont font;
+    std::vector<uint8_t> coverage;
+    for (auto _ : state) {
+        Platform::Text().RenderLine(L"XPDR 7000", font, 78, 40, &coverage);
+        benchmark::DoNotOptimize(coverage.data());
+    }
+}
+BENCHMARK(BM_RenderOneLabel)->Unit(benchmark::kMicrosecond);
+
 // The yardstick: the finished picture copied once.
 void BM_CopyScreenPicture(benchmark::State& state) {
     std::vector<uint8_t> from(kGaugeScreenBytes, 0x5A);

@@ -28,6 +28,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "plugin/gauges/gauge_image.h"
@@ -113,13 +114,23 @@ public:
     // The canvas the renderer draws each element on, kept with the surface
     // so that it is made once.
     GaugeCanvas& Canvas() { return canvas_; }
-    // Scratch for a label's coverage, likewise.
-    std::vector<uint8_t>& Coverage() { return coverage_; }
+    // The last coverage drawn in each of the six label rows, with what it
+    // was drawn from: a picture drawn again with the same labels (the usual
+    // case, as values change) asks the text port for none.
+    struct Label {
+        const void* source = nullptr;  // the text port
+        std::wstring text;
+        int32_t weight = 0;
+        int64_t width = 0;
+        uint32_t error = 0;
+        std::vector<uint8_t> coverage;
+    };
+    Label& LabelRow(size_t row) { return labels_[row]; }
 
 private:
     std::vector<uint8_t> bytes_;
     GaugeCanvas canvas_;
-    std::vector<uint8_t> coverage_;
+    Label labels_[6];
 };
 
 // A world transform with row vectors, as GDI's XFORM: a point (x, y) maps

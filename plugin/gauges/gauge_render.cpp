@@ -170,25 +170,32 @@ void GaugeDocument::Draw(GaugeSurface& surface, Platform::IText& text) const {
     const int64_t width = std::min<int64_t>(originX, kGaugeScreenWidth) - kLabelLeft;
     if (width <= 0)
         return;
-    std::vector<uint8_t>& coverage = surface.Coverage();
     for (const GaugeButtonEvent& event : buttonEvents) {
         if (event.id < 1 || event.id > 6)
             continue;
-        Platform::TextFont font;
-        font.height = kLabelFontHeight;
-        font.weight = event.weight;
-        font.face = L"Arial";
-        const int64_t top = (event.id - 1) * kLabelRowHeight;
-        uint32_t error = text.RenderLine(event.label, font, static_cast<int32_t>(width),
-                                         static_cast<int32_t>(kLabelRowHeight), &coverage);
-        if (error != 0) {
+        GaugeSurface::Label& label = surface.LabelRow(static_cast<size_t>(event.id - 1));
+        if (label.source != &text || label.text != event.label || label.weight != event.weight ||
+            label.width != width) {
+            Platform::TextFont font;
+            font.height = kLabelFontHeight;
+            font.weight = event.weight;
+            font.face = L"Arial";
+            label.source = &text;
+            label.text = event.label;
+            label.weight = event.weight;
+            label.width = width;
+            label.error = text.RenderLine(event.label, font, static_cast<int32_t>(width),
+                                          static_cast<int32_t>(kLabelRowHeight), &label.coverage);
+        }
+        if (label.error != 0) {
             WriteTrace(TRACE_LEVEL_DETAIL, kKeyword, TRACE_KIND_MESSAGE,
-                       L"The label %d cannot be drawn: %d", event.id, static_cast<int>(error));
+                       L"The label %d cannot be drawn: %d", event.id,
+                       static_cast<int>(label.error));
             continue;
         }
-        if (coverage.size() == static_cast<size_t>(width * kLabelRowHeight))
-            PaintCoverage(coverage.data(), width, kLabelRowHeight, surface, kLabelLeft, top,
-                          event.colour);
+        if (label.coverage.size() == static_cast<size_t>(width * kLabelRowHeight))
+            PaintCoverage(label.coverage.data(), width, kLabelRowHeight, surface, kLabelLeft,
+                          (event.id - 1) * kLabelRowHeight, event.colour);
     }
 }
 

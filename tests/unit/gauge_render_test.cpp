@@ -170,6 +170,35 @@ TEST_F(GaugeRenderTest, TheGaugeTouchesTheRightEdgeAndTheLabelsFillTheStripLeftO
     EXPECT_EQ(At(2, 20), 0u);
 }
 
+// Labels are drawn again from what the surface kept while they stay the
+// same; a new text, weight, width or text port draws them anew.
+TEST_F(GaugeRenderTest, UnchangedLabelsAreNotRenderedAgain) {
+    MakeGauge(240, 240);
+    document_.AddButtonEvent(1, L"NAV", L"", 1, false);
+    document_.AddButtonEvent(2, L"COM", L"", 1, false);
+    Draw();
+    EXPECT_EQ(text_.calls, 2);
+    std::vector<uint8_t> first(surface_.Bytes(), surface_.Bytes() + kGaugeScreenBytes);
+    Draw();
+    EXPECT_EQ(text_.calls, 2);
+    EXPECT_EQ(std::vector<uint8_t>(surface_.Bytes(), surface_.Bytes() + kGaugeScreenBytes), first);
+    document_.buttonEvents[1].label = L"COM2";
+    Draw();
+    EXPECT_EQ(text_.calls, 3);
+    EXPECT_EQ(At(17, 60), kGaugeWhite);
+    document_.buttonEvents[1].weight = 700;
+    Draw();
+    EXPECT_EQ(text_.calls, 4);
+    EXPECT_EQ(text_.lastFont.weight, 700);
+    MakeGauge(200, 200);  // a wider strip
+    Draw();
+    EXPECT_EQ(text_.calls, 6);
+    BlockText other;
+    surface_.Clear();
+    document_.Draw(surface_, other);
+    EXPECT_EQ(other.calls, 2);
+}
+
 TEST_F(GaugeRenderTest, AGaugeAsWideAsTheScreenLeavesNoLabels) {
     MakeGauge(320, 200);
     document_.AddButtonEvent(1, L"COM", L"", 1, false);
@@ -467,6 +496,8 @@ TEST_F(GaugeRenderTest, BadValuesAndPicturesStillMakeAPicture) {
     empty.gaugeHeight = 0;
     empty.image = Solid(4, 4, kGreen);
     empty.hasImage = true;
+    GaugeElement& wide = AddNeedle(30, 30, L"45 dgrd");  // a picture far wider than the screen
+    wide.image = Solid(16384, 2, kGreen, 8192.0f, 1.0f);
     GaugeElement& missing = AddElement();
     missing.hasImage = true;
     missing.hasMask = true;
@@ -481,7 +512,14 @@ TEST_F(GaugeRenderTest, BadValuesAndPicturesStillMakeAPicture) {
     document_.hiresWidth = 60;
     document_.hiresHeight = 60;
     Draw();
-    EXPECT_EQ(At(260, 90), kFace);
+    // The wide needle crosses the whole gauge, turned 45 degrees clockwise
+    // about its middle, and stops at the gauge's edges.
+    EXPECT_EQ(At(260 + 30, 90 + 30), kGreen);
+    EXPECT_EQ(At(260 + 5, 90 + 5), kGreen);
+    EXPECT_EQ(At(260 + 59, 90 + 59), kGreen);
+    EXPECT_EQ(At(260 + 10, 90 + 50), kFace);
+    EXPECT_EQ(At(259, 89), 0u);  // on the line, beyond the gauge's corner
+    EXPECT_EQ(At(255, 85), 0u);
 }
 
 TEST_F(GaugeRenderTest, AReusedSurfaceDrawsTheSameAsAFreshOne) {
