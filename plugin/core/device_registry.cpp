@@ -1,6 +1,7 @@
 #include "plugin/core/device_registry.h"
 
 #include "common/device_ids.h"
+#include "plugin/gauges/gdp_panel.h"
 #include "plugin/glasslink/glasslink_z7hotas.h"
 #include "plugin/glasslink/z7hotas_panel.h"
 #include "plugin/panels/mode_panel.h"
@@ -23,9 +24,10 @@ DeviceKinds PluginDeviceKinds() {
          &MakePathPanel<CWAPanel>},
         {PRODUCT_ID_Z7HOTAS, L"The z7hotas panel of the Avionex is attached: %s",
          &MakeZ7HotasPanel},
-        // Served as a plain panel until its class lands.
         {PRODUCT_ID_GDP, L"The gauge display panel of the Avionex is attached: %s",
-         &MakePathPanel<CPanel>},
+         [](const std::wstring& path, const std::wstring&, CAvionex* manager) {
+             return std::unique_ptr<CPanel>(std::make_unique<CGDPanel>(path, manager));
+         }},
     };
     // The joystick's MFD is keyed by its interface's physical-device-object
     // name.  The gauge display panel's display has no class yet.

@@ -132,6 +132,11 @@ public:
     int64_t OriginX() const { return kGaugeScreenWidth - ScreenWidth(); }
     int64_t OriginY() const { return (kGaugeScreenHeight - ScreenHeight()) / 2; }
 
+    // Runs the action of the first button event with this id, if any, with
+    // the action text in the system's code page (at most 259 bytes);
+    // pressed is 1 or 0.
+    void FireButtonEvent(int32_t id, int32_t pressed) const;
+
     // Appends a binding, unless one with the same id is there already (the
     // first binding of an id wins).
     void AddButtonEvent(int32_t id, const std::wstring& label, const std::wstring& action,

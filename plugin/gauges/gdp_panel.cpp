@@ -1,0 +1,407 @@
+#include "plugin/gauges/gdp_panel.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/com.h"
+#include "platform/xml.h"
+#include "plugin/core/trace.h"
+#include "plugin/devices/avionex.h"
+#include "plugin/devices/glasslink.h"
+#include "plugin/gauges/gauge.h"
+#include "plugin/gauges/gauge_raster.h"
+#include "plugin/gauges/gauge_text.h"
+#include "plugin/glasslink/glasslink_gdp.h"
+
+namespace Orv {
+
+namespace {
+
+constexpr int32_t kKeyword = TRACE_KEYWORD_GDP_PANEL;
+constexpr wchar_t kConfigurationFile[] = L"XValduraAvionex.xml";
+constexpr wchar_t kSelectionFile[] = L"XValduraGdp.xml";
+// The most gauges a panel takes: its index is 16 bits.
+constexpr size_t kMaxGauges = 65535;
+// The exit code of a render thread that had to be ended from outside.
+constexpr uint32_t kTerminatedExitCode = 555;
+
+// A document set up as the configuration readers set it up; null (traced)
+// when it cannot be made.
+std::unique_ptr<Platform::IXmlDocument> NewDocument() {
+    std::unique_ptr<Platform::IXmlDocument> document;
+    int32_t hr = Platform::Xml().CreateDocument(&document);
+    if (Platform::Failed(hr) || !document) {
+        WriteTrace(TRACE_LEVEL_FAILURE, kKeyword, TRACE_KIND_MESSAGE,
+                   L"Failed in creating the instance of MS XML parser 6.0 due to 0x%x", hr);
+        return nullptr;
+    }
+    document->SetAsync(false);
+    document->SetValidateOnParse(false);
+    document->SetResolveExternals(false);
+    return document;
+}
+
+bool DataFolder(std::wstring* folder) {
+    if (CGlassLink::GetConfigureFilePath(*folder))
+        return true;
+    WriteTrace(TRACE_LEVEL_FAILURE, kKeyword, TRACE_KIND_MESSAGE,
+               L"Failed in retrieving the configure XML file path");
+    return false;
+}
+
+// An attribute's value when the element has it.
+bool Attribute(const Platform::XmlNode& node, const wchar_t* name, std::wstring* value) {
+    return node->GetAttribute(name, value) == Platform::kSOk;
+}
+
+// Whether a gauge list's File stays inside the data folder: a relative
+// path without a ".." step.  Anything else could name any file of the
+// machine.
+bool StaysInDataFolder(const std::wstring& file) {
+    if (file.empty() || file[0] == L'\\' || file[0] == L'/' ||
+        file.find(L':') != std::wstring::npos)
+        return false;
+    size_t start = 0;
+    while (start <= file.size()) {
+        size_t end = file.find_first_of(L"\\/", start);
+        if (end == std::wstring::npos)
+            end = file.size();
+        if (file.compare(start, end - start, L"..") == 0)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+CGDPanel::CGDPanel(const std::wstring& path, CAvionex* owner) : CPanel(path), manager(owner) {
+    ORV_TRACE_SCOPE(kKeyword);
+}
+
+CGDPanel::~CGDPanel() {
+    ORV_TRACE_SCOPE(kKeyword);
+    // A panel whose Uninitialize never ran still ends its thread first.
+    StopRenderThread();
+}
+
+int32_t CGDPanel::KindOfType(const std::wstring& type) {
+    static const wchar_t* const kTypes[] = {L"Key", L"Button", L"Command", L"VInput", L"String"};
+    for (int32_t i = 0; i < 5; ++i)
+        if (type == kTypes[i])
+            return i + 1;
+    return 0;
+}
+
+const CGDPanel::CGauge* CGDPanel::GaugeAt(size_t index) const {
+    return index < gauges.size() ? gauges[index].get() : nullptr;
+}
+
+void CGDPanel::OnInitialize() {
+    ORV_TRACE_SCOPE(kKeyword);
+    serial = GetSerialNumberString();
+    InitButtons();
+    {
+        // The gauge list, the gauge files and the saved selection are read
+        // through MSXML, on whichever thread adds the panel.
+        Platform::ComScope com;
+        InitGauges();
+        LoadGauge();
+    }
+    lock.reset(Platform::Sync().CreateLock());
+    // Manual reset: the render loop and a transfer in progress both see it.
+    stopEvent.reset(Platform::Sync().CreateEvent(true, false));
+    surface = std::make_unique<GaugeSurface>();
+    if (!lock || !stopEvent || !renderThread.Start(&CGDPanel::IoThreadRoutine, this))
+        WriteTrace(TRACE_LEVEL_FAILURE, kKeyword, TRACE_KIND_MESSAGE,
+                   L"Failed in starting the render thread due to %d",
+                   static_cast<int>(Platform::Sync().GetLastError()));
+}
+
+void CGDPanel::OnUninitialize() {
+    ORV_TRACE_SCOPE(kKeyword);
+    SetLeds(false);
+    StopRenderThread();
+    Platform::ComScope com;
+    SaveGauge();
+}
+
+void CGDPanel::StopRenderThread() {
+    renderThread.End([this] { Platform::Sync().SetEvent(stopEvent.get()); }, kRenderStopWait,
+                     [] {
+                         WriteTrace(TRACE_LEVEL_FAILURE, kKeyword, TRACE_KIND_MESSAGE,
+                                    L"The render thread did not end in time");
+                     },
+                     Platform::PortThread::Overdue::Terminate, kTerminatedExitCode);
+}
+
+void CGDPanel::InitButtons() {
+    ORV_TRACE_SCOPE(kKeyword);
+    RegisterButtons(1, 12);
+}
+
+void CGDPanel::InitGauges() {
+    ORV_TRACE_SCOPE(kKeyword);
+    std::wstring folder;
+    if (!DataFolder(&folder))
+        return;
+    std::unique_ptr<Platform::IXmlDocument> document = NewDocument();
+    if (!document)
+        return;
+    const std::wstring path = folder + kConfigurationFile;
+    bool loaded = false;
+    if (Platform::Failed(document->Load(path, &loaded)) || !loaded) {
+        WriteTrace(TRACE_LEVEL_FAILURE, kKeyword, TRACE_KIND_MESSAGE,
+                   L"Failed in loading the XML file %s", path.c_str());
+        return;
+    }
+    Platform::XmlNodeList list;
+    if (Platform::Failed(document->SelectNodes(L"//GaugeList/Gauge", &list)))
+        return;
+    for (size_t i = 0; i < list.Length(); ++i) {
+        Platform::XmlNode node = list.Item(i);
+        if (!node || node->NodeType() != Platform::XmlNodeType::Element)
+            continue;
+        if (gauges.size() >= kMaxGauges) {
+            WriteTrace(TRACE_LEVEL_FAILURE, kKeyword, TRACE_KIND_MESSAGE,
+                       L"It's an invalid gauge list: more than %d gauges",
+                       static_cast<int>(kMaxGauges));
+            break;
+        }
+        std::wstring file;
+        Attribute(node, L"File", &file);
+        ButtonSlot slots[12];
+        Platform::XmlNodeList children;
+        node->GetChildNodes(&children);
+        for (size_t c = 0; c < children.Length(); ++c) {
+            Platform::XmlNode child = children.Item(c);
+            if (!child || child->NodeType() != Platform::XmlNodeType::Element)
+                continue;
+            std::wstring value;
+            Attribute(child, L"Id", &value);
+            int32_t id = GaugeText::ReadInteger(value);
+            if (id < 1 || id > 12)
+                continue;
+            ButtonSlot& slot = slots[id - 1];
+            slot.id = static_cast<uint8_t>(id);
+            Attribute(child, L"Name", &slot.name);
+            Attribute(child, L"Event", &slot.action);
+            if (Attribute(child, L"Type", &value))
+                slot.kind = KindOfType(value);
+            if (Attribute(child, L"Visible", &value))
+                slot.flag = value == L"yes" ? 1 : 0;
+        }
+        if (!StaysInDataFolder(file)) {
+            WriteTrace(TRACE_LEVEL_FAILURE, kKeyword, TRACE_KIND_MESSAGE,
+                       L"It's an invalid gauge file: %s", file.c_str());
+            continue;
+        }
+        auto gauge = std::make_unique<CGauge>(this);
+        if (gauge->Initialize(folder + file, slots) == 1)
+            gauges.push_back(std::move(gauge));
+    }
+}
+
+void CGDPanel::LoadGauge() {
+    ORV_TRACE_SCOPE(kKeyword);
+    std::wstring folder;
+    if (!DataFolder(&folder))
+        return;
+    std::unique_ptr<Platform::IXmlDocument> document = NewDocument();
+    if (!document)
+        return;
+    bool loaded = false;
+    if (Platform::Failed(document->Load(folder + kSelectionFile, &loaded)) || !loaded)
+        return;
+    Platform::XmlNode entry;
+    if (document->SelectSingleNode(
+            L"//GdpList/Gdp[@Serial=" + Platform::XPathLiteral(serial) + L"]", &entry) !=
+        Platform::kSOk)
+        return;
+    std::wstring name;
+    if (!Attribute(entry, L"Name", &name))
+        return;
+    for (size_t i = 0; i < gauges.size(); ++i) {
+        if (gauges[i]->Document()->name == name) {
+            current = static_cast<uint16_t>(i);
+            return;
+        }
+    }
+}
+
+void CGDPanel::SaveGauge() {
+    ORV_TRACE_SCOPE(kKeyword);
+    if (gauges.empty() || current >= gauges.size())
+        return;
+    const std::wstring& shown = gauges[current]->Document()->name;
+    std::wstring folder;
+    if (!DataFolder(&folder))
+        return;
+    std::unique_ptr<Platform::IXmlDocument> document = NewDocument();
+    if (!document)
+        return;
+    const std::wstring path = folder + kSelectionFile;
+    bool loaded = false;
+    if (Platform::Failed(document->Load(path, &loaded)) || !loaded) {
+        if (Platform::Failed(document->LoadXml(L"<GdpList> </GdpList>", &loaded)) || !loaded) {
+            WriteTrace(TRACE_LEVEL_FAILURE, kKeyword, TRACE_KIND_MESSAGE,
+                       L"Failed in loading the XML node");
+            return;
+        }
+        document->Save(path);
+        document->Load(path, &loaded);
+    }
+    Platform::XmlNodeList entries;
+    document->SelectNodes(L"//GdpList/*", &entries);
+    Platform::XmlNode found;
+    for (size_t i = 0; i < entries.Length() && !found; ++i) {
+        Platform::XmlNode entry = entries.Item(i);
+        std::wstring value;
+        if (entry && entry->NodeType() == Platform::XmlNodeType::Element &&
+            Attribute(entry, L"Serial", &value) && value == serial)
+            found = entry;
+    }
+    if (found) {
+        std::wstring name;
+        if (Attribute(found, L"Name", &name))
+            found->SetAttribute(L"Name", shown);
+    } else {
+        Platform::XmlNode root;
+        Platform::XmlNode entry;
+        if (document->GetDocumentElement(&root) != Platform::kSOk ||
+            Platform::Failed(document->CreateElement(L"Gdp", &entry)))
+            return;
+        entry->SetAttribute(L"Serial", serial);
+        entry->SetAttribute(L"Name", shown);
+        root->AppendChild(entry);
+    }
+    if (Platform::Failed(document->Save(path)))
+        WriteTrace(TRACE_LEVEL_FAILURE, kKeyword, TRACE_KIND_MESSAGE,
+                   L"Failed in saving the XML file %s", path.c_str());
+}
+
+std::shared_ptr<CGlassLinkGdp> CGDPanel::Display() {
+    if (!manager)
+        return nullptr;
+    return std::dynamic_pointer_cast<CGlassLinkGdp>(manager->GetGlassLink(serial));
+}
+
+void CGDPanel::SetLeds(bool on) {
+    ORV_TRACE_SCOPE(kKeyword);
+    if (current >= gauges.size())
+        return;
+    std::shared_ptr<CGlassLinkGdp> display = Display();
+    if (!display)
+        return;
+    const GaugeDocument* document = gauges[current]->Document();
+    for (int32_t led = 1; led <= 6; ++led) {
+        bool bound = false;
+        for (const GaugeButtonEvent& event : document->buttonEvents)
+            bound = bound || event.id == led;
+        display->SetLed(led, on && bound ? 1 : 0);
+    }
+    display->SetLed(7, on ? 1 : 0);
+    display->SetLed(8, on ? 1 : 0);
+}
+
+void CGDPanel::MarkDirty() {
+    dirty = 1;
+    ++generation;
+}
+
+void CGDPanel::OnNotify() {
+    ORV_TRACE_SCOPE(kKeyword);
+    SetLeds(true);
+    Platform::TryLockGuard guard(lock.get());
+    if (!guard.owns())
+        return;  // the render thread has the gauge: refreshed next frame
+    if (current < gauges.size() && gauges[current]->Update())
+        MarkDirty();
+}
+
+void CGDPanel::OnButton(uint16_t usage, int32_t on) {
+    ORV_TRACE_SCOPE(kKeyword);
+    switch (usage) {
+        case kPreviousGauge:
+            if (on != 1)
+                return;
+            WriteTrace(TRACE_LEVEL_EVENT, kKeyword, TRACE_KIND_MESSAGE, L"Middle Up is pressed");
+            {
+                Platform::LockGuard guard(lock.get());
+                if (gauges.empty())
+                    return;
+                current = static_cast<uint16_t>((current == 0 ? gauges.size() : current) - 1);
+                MarkDirty();
+            }
+            return;
+        case kNextGauge:
+            if (on != 1)
+                return;
+            WriteTrace(TRACE_LEVEL_EVENT, kKeyword, TRACE_KIND_MESSAGE, L"Middle Down is pressed");
+            {
+                Platform::LockGuard guard(lock.get());
+                if (gauges.empty())
+                    return;
+                current = static_cast<uint16_t>(current + 1u == gauges.size() ? 0 : current + 1u);
+                MarkDirty();
+            }
+            return;
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case 11:
+        case 12:
+            WriteTrace(TRACE_LEVEL_EVENT, kKeyword, TRACE_KIND_MESSAGE, L"Button %d is pressed %d",
+                       static_cast<int>(usage), static_cast<int>(on));
+            if (current < gauges.size())
+                gauges[current]->Document()->FireButtonEvent(usage, on);
+            return;
+        default:
+            return;
+    }
+}
+
+uint32_t CGDPanel::IoThreadRoutine(void* self) {
+    static_cast<CGDPanel*>(self)->RenderLoop();
+    return 1;
+}
+
+void CGDPanel::RenderLoop() {
+    ORV_TRACE_SCOPE(kKeyword);
+    Platform::ISync& sync = Platform::Sync();
+    // The first picture after the start delay; a stop ends the wait.
+    if (sync.WaitForSingleObject(stopEvent.get(), kRenderStartDelay) != Platform::kWaitTimeout)
+        return;
+    while (sync.WaitForSingleObject(stopEvent.get(), kRenderInterval) == Platform::kWaitTimeout)
+        RenderGauge();
+}
+
+// One pass: the shown gauge drawn under the lock when it is dirty, then the
+// picture sent without it, so that no frame waits for the device.  The
+// gauge counts as sent only when nothing changed while the picture was on
+// its way.
+void CGDPanel::RenderGauge() {
+    ORV_TRACE_SCOPE(kKeyword);
+    uint64_t drawn = 0;
+    {
+        Platform::LockGuard guard(lock.get());
+        if (dirty != 1 || current >= gauges.size())
+            return;
+        surface->Clear();
+        gauges[current]->Document()->Draw(*surface);
+        drawn = generation;
+    }
+    std::shared_ptr<CGlassLinkGdp> display = Display();
+    if (!display || display->SetImage(surface->Bytes(), kGaugeScreenBytes, stopEvent.get()) != 1)
+        return;
+    Platform::LockGuard guard(lock.get());
+    if (generation == drawn)
+        dirty = 0;
+}
+
+}  // namespace Orv
