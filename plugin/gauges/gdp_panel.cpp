@@ -155,22 +155,36 @@ void CGDPanel::InitGauges() {
                    L"Failed in loading the XML file %s", path.c_str());
         return;
     }
-    Platform::XmlNodeList list;
-    if (Platform::Failed(document->SelectNodes(L"//GaugeList/Gauge", &list)))
-        return;
-    for (size_t i = 0; i < list.Length(); ++i) {
-        Platform::XmlNode node = list.Item(i);
-        if (!node || node->NodeType() != Platform::XmlNodeType::Element)
-            continue;
+    for (GaugeListEntry& entry : ReadGaugeList(*document)) {
         if (gauges.size() >= kMaxGauges) {
             WriteTrace(TRACE_LEVEL_FAILURE, kKeyword, TRACE_KIND_MESSAGE,
                        L"It's an invalid gauge list: more than %d gauges",
                        static_cast<int>(kMaxGauges));
             break;
         }
-        std::wstring file;
-        Attribute(node, L"File", &file);
-        ButtonSlot slots[12];
+        if (!StaysInDataFolder(entry.file)) {
+            WriteTrace(TRACE_LEVEL_FAILURE, kKeyword, TRACE_KIND_MESSAGE,
+                       L"It's an invalid gauge file: %s", entry.file.c_str());
+            continue;
+        }
+        auto gauge = std::make_unique<CGauge>(this);
+        if (gauge->Initialize(folder + entry.file, entry.slots) == 1)
+            gauges.push_back(std::move(gauge));
+    }
+}
+
+std::vector<CGDPanel::GaugeListEntry> CGDPanel::ReadGaugeList(Platform::IXmlDocument& document) {
+    ORV_TRACE_SCOPE(kKeyword);
+    std::vector<GaugeListEntry> entries;
+    Platform::XmlNodeList list;
+    if (Platform::Failed(document.SelectNodes(L"//GaugeList/Gauge", &list)))
+        return entries;
+    for (size_t i = 0; i < list.Length(); ++i) {
+        Platform::XmlNode node = list.Item(i);
+        if (!node || node->NodeType() != Platform::XmlNodeType::Element)
+            continue;
+        GaugeListEntry entry;
+        Attribute(node, L"File", &entry.file);
         Platform::XmlNodeList children;
         node->GetChildNodes(&children);
         for (size_t c = 0; c < children.Length(); ++c) {
@@ -182,24 +196,21 @@ void CGDPanel::InitGauges() {
             int32_t id = GaugeText::ReadInteger(value);
             if (id < 1 || id > 12)
                 continue;
-            ButtonSlot& slot = slots[id - 1];
+            // A later binding of an id overwrites what it gives.
+            ButtonSlot& slot = entry.slots[id - 1];
             slot.id = static_cast<uint8_t>(id);
-            Attribute(child, L"Name", &slot.name);
-            Attribute(child, L"Event", &slot.action);
+            if (Attribute(child, L"Name", &value))
+                slot.name = value;
+            if (Attribute(child, L"Event", &value))
+                slot.action = value;
             if (Attribute(child, L"Type", &value))
                 slot.kind = KindOfType(value);
             if (Attribute(child, L"Visible", &value))
                 slot.flag = value == L"yes" ? 1 : 0;
         }
-        if (!StaysInDataFolder(file)) {
-            WriteTrace(TRACE_LEVEL_FAILURE, kKeyword, TRACE_KIND_MESSAGE,
-                       L"It's an invalid gauge file: %s", file.c_str());
-            continue;
-        }
-        auto gauge = std::make_unique<CGauge>(this);
-        if (gauge->Initialize(folder + file, slots) == 1)
-            gauges.push_back(std::move(gauge));
+        entries.push_back(std::move(entry));
     }
+    return entries;
 }
 
 void CGDPanel::LoadGauge() {

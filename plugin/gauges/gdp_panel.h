@@ -41,6 +41,10 @@ class CAvionex;
 class CGlassLinkGdp;
 class GaugeSurface;
 
+namespace Platform {
+class IXmlDocument;
+}
+
 class CGDPanel : public CPanel {
 public:
     // The knob's usages.
@@ -63,6 +67,18 @@ public:
     };
 
     class CGauge;
+
+    // One gauge of the gauge list: its file (relative to the data folder)
+    // and its soft-button bindings.
+    struct GaugeListEntry {
+        std::wstring file;
+        ButtonSlot slots[12];
+    };
+    // The gauge list of a configuration document ("//GaugeList/Gauge"), in
+    // document order: each Gauge's File and, per child element whose Id is
+    // 1 to 12, its Name, Event, Type and Visible (a later child of the same
+    // id overwrites what it gives).
+    static std::vector<GaugeListEntry> ReadGaugeList(Platform::IXmlDocument& document);
 
     CGDPanel(const std::wstring& path, CAvionex* manager);
     ~CGDPanel() override;
