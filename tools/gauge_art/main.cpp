@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
         const std::filesystem::path root(argv[1]);
         const Orv::GaugeArt::Fonts fonts;
         Orv::GaugeArt::DrawAirspeed(fonts, root);
+        Orv::GaugeArt::DrawAttitude(fonts, root);
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "gauge-art: %s\n", error.what());
