@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
         const Orv::GaugeArt::Fonts fonts;
         Orv::GaugeArt::DrawAirspeed(fonts, root);
         Orv::GaugeArt::DrawAttitude(fonts, root);
+        Orv::GaugeArt::DrawAltimeter(fonts, root);
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "gauge-art: %s\n", error.what());
