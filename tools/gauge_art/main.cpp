@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
         Orv::GaugeArt::DrawAirspeed(fonts, root);
         Orv::GaugeArt::DrawAttitude(fonts, root);
         Orv::GaugeArt::DrawAltimeter(fonts, root);
+        Orv::GaugeArt::DrawHeading(fonts, root);
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "gauge-art: %s\n", error.what());
