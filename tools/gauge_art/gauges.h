@@ -18,5 +18,6 @@ void DrawAirspeed(const Fonts& fonts, const std::filesystem::path& root);
 void DrawAttitude(const Fonts& fonts, const std::filesystem::path& root);
 void DrawAltimeter(const Fonts& fonts, const std::filesystem::path& root);
 void DrawHeading(const Fonts& fonts, const std::filesystem::path& root);
+void DrawVerticalSpeed(const Fonts& fonts, const std::filesystem::path& root);
 
 }  // namespace Orv::GaugeArt

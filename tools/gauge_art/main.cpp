@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
         Orv::GaugeArt::DrawAttitude(fonts, root);
         Orv::GaugeArt::DrawAltimeter(fonts, root);
         Orv::GaugeArt::DrawHeading(fonts, root);
+        Orv::GaugeArt::DrawVerticalSpeed(fonts, root);
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "gauge-art: %s\n", error.what());
