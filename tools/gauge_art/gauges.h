@@ -19,5 +19,6 @@ void DrawAttitude(const Fonts& fonts, const std::filesystem::path& root);
 void DrawAltimeter(const Fonts& fonts, const std::filesystem::path& root);
 void DrawHeading(const Fonts& fonts, const std::filesystem::path& root);
 void DrawVerticalSpeed(const Fonts& fonts, const std::filesystem::path& root);
+void DrawEngine(const Fonts& fonts, const std::filesystem::path& root);
 
 }  // namespace Orv::GaugeArt

@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
         Orv::GaugeArt::DrawAltimeter(fonts, root);
         Orv::GaugeArt::DrawHeading(fonts, root);
         Orv::GaugeArt::DrawVerticalSpeed(fonts, root);
+        Orv::GaugeArt::DrawEngine(fonts, root);
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "gauge-art: %s\n", error.what());
