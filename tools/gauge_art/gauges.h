@@ -20,5 +20,6 @@ void DrawAltimeter(const Fonts& fonts, const std::filesystem::path& root);
 void DrawHeading(const Fonts& fonts, const std::filesystem::path& root);
 void DrawVerticalSpeed(const Fonts& fonts, const std::filesystem::path& root);
 void DrawEngine(const Fonts& fonts, const std::filesystem::path& root);
+void DrawClock(const Fonts& fonts, const std::filesystem::path& root);
 
 }  // namespace Orv::GaugeArt

@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
         Orv::GaugeArt::DrawHeading(fonts, root);
         Orv::GaugeArt::DrawVerticalSpeed(fonts, root);
         Orv::GaugeArt::DrawEngine(fonts, root);
+        Orv::GaugeArt::DrawClock(fonts, root);
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "gauge-art: %s\n", error.what());
