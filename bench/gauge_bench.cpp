@@ -21,6 +21,7 @@
 #include "plugin/gauges/gauge_raster.h"
 #include "plugin/gauges/gauge_script.h"
 #include "plugin/gauges/xml_tree.h"
+#include "tests/support/bmp_writer.h"
 
 namespace {
 
@@ -137,24 +138,11 @@ public:
 
 private:
     static void WriteBmp(const std::filesystem::path& path, int width, int height) {
-        const int stride = (width * 3 + 3) / 4 * 4;
-        std::vector<uint8_t> b(54 + static_cast<size_t>(stride * height), 0x80);
-        auto put32 = [&b](size_t at, uint32_t v) {
-            for (int k = 0; k < 4; ++k)
-                b[at + static_cast<size_t>(k)] = static_cast<uint8_t>(v >> (8 * k));
-        };
-        std::fill(b.begin(), b.begin() + 54, 0);
-        b[0] = 'B';
-        b[1] = 'M';
-        put32(2, static_cast<uint32_t>(b.size()));
-        put32(10, 54);
-        put32(14, 40);
-        put32(18, static_cast<uint32_t>(width));
-        put32(22, static_cast<uint32_t>(height));
-        b[26] = 1;
-        b[28] = 24;
+        std::vector<uint8_t> file = TestSupport::Bmp24(
+            width, height, std::vector<uint32_t>(static_cast<size_t>(width * height), 0x808080));
         std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+            .write(reinterpret_cast<const char*>(file.data()),
+                   static_cast<std::streamsize>(file.size()));
     }
 
     std::filesystem::path folder_;
@@ -247,25 +235,13 @@ public:
 private:
     // A picture of two colours in 8-pixel checks.
     static GaugeImage Pattern(int width, int height, uint32_t a, uint32_t b) {
-        std::vector<uint8_t> bmp(54 + static_cast<size_t>(width * height) * 4, 0);
-        auto put32 = [&bmp](size_t at, uint32_t v) {
-            for (int k = 0; k < 4; ++k)
-                bmp[at + static_cast<size_t>(k)] = static_cast<uint8_t>(v >> (8 * k));
-        };
-        bmp[0] = 'B';
-        bmp[1] = 'M';
-        put32(2, static_cast<uint32_t>(bmp.size()));
-        put32(10, 54);
-        put32(14, 40);
-        put32(18, static_cast<uint32_t>(width));
-        put32(22, static_cast<uint32_t>(-height));
-        bmp[26] = 1;
-        bmp[28] = 32;
+        std::vector<uint32_t> pixels;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                put32(54 + static_cast<size_t>(y * width + x) * 4, ((x / 8 + y / 8) % 2) ? a : b);
+                pixels.push_back(((x / 8 + y / 8) % 2) ? a : b);
+        std::vector<uint8_t> file = TestSupport::Bmp32(width, height, pixels);
         GaugeImage image;
-        image.LoadFromBytes(bmp.data(), bmp.size(), 0, 0, false);
+        image.LoadFromBytes(file.data(), file.size(), 0, 0, false);
         return image;
     }
 };
@@ -280,14 +256,14 @@ public:
     }
 };
 
-// One rendering: the surface cleared, the gauge drawn with new values.
-void BM_RenderGaugeOfTenElements(benchmark::State& state) {
-    TenElementGauge gauge;
+// Renderings of the gauge with new values each time: the surface cleared,
+// the gauge drawn.  The first one (which makes the canvas and the labels)
+// is not counted; none after it may allocate.
+void MeasureRenderings(benchmark::State& state, TenElementGauge& gauge, Platform::IText& text) {
     GaugeSurface surface;
-    NoText text;
     int n = 0;
     gauge.Step(n);
-    gauge.document.Draw(surface, text);  // the canvas made once
+    gauge.document.Draw(surface, text);
     long before = g_allocations.load();
     for (auto _ : state) {
         gauge.Step(++n);
@@ -301,6 +277,12 @@ void BM_RenderGaugeOfTenElements(benchmark::State& state) {
     if (allocations != 0)
         state.SkipWithError("a rendering allocated");
 }
+
+void BM_RenderGaugeOfTenElements(benchmark::State& state) {
+    TenElementGauge gauge;
+    NoText text;
+    MeasureRenderings(state, gauge, text);
+}
 BENCHMARK(BM_RenderGaugeOfTenElements)->Unit(benchmark::kMicrosecond);
 
 // The same with six labels through the platform's text port: drawn once,
@@ -309,22 +291,7 @@ void BM_RenderGaugeOfTenElementsAndSixLabels(benchmark::State& state) {
     TenElementGauge gauge;
     for (int id = 1; id <= 6; ++id)
         gauge.document.AddButtonEvent(id, L"LABEL " + std::to_wstring(id), L"", 1, false);
-    GaugeSurface surface;
-    int n = 0;
-    gauge.Step(n);
-    gauge.document.Draw(surface);
-    long before = g_allocations.load();
-    for (auto _ : state) {
-        gauge.Step(++n);
-        surface.Clear();
-        gauge.document.Draw(surface);
-        benchmark::DoNotOptimize(surface.Bytes());
-    }
-    long allocations = g_allocations.load() - before;
-    state.counters["allocations_per_render"] = benchmark::Counter(
-        static_cast<double>(allocations) / static_cast<double>(state.iterations()));
-    if (allocations != 0)
-        state.SkipWithError("a rendering allocated");
+    MeasureRenderings(state, gauge, Platform::Text());
 }
 BENCHMARK(BM_RenderGaugeOfTenElementsAndSixLabels)->Unit(benchmark::kMicrosecond);
 

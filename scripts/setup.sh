@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    libxml2-dev libfreetype-dev fonts-liberation2 libpng-dev
+    libxml2-dev libfreetype-dev fonts-liberation2 libpng-dev libcairo2-dev
     clang libclang-rt-14-dev
 )
 if [[ "${ORV_WINDOWS:-1}" == 1 ]]; then

@@ -20,6 +20,7 @@
 #include "plugin/gauges/gauge_document.h"
 #include "plugin/gauges/gauge_raster.h"
 #include "plugin/gauges/xml_tree.h"
+#include "tests/support/bmp_writer.h"
 
 namespace {
 
@@ -57,26 +58,12 @@ public:
 // A small 32-bit top-down BMP of width x height, its pixels from seed:
 // black, RGB(1,1,1), colours and partial alpha among them.
 std::vector<uint8_t> Bmp(int width, int height, uint32_t seed) {
-    std::vector<uint8_t> b(54 + static_cast<size_t>(width * height) * 4, 0);
-    auto put32 = [&b](size_t at, uint32_t v) {
-        for (int k = 0; k < 4; ++k)
-            b[at + static_cast<size_t>(k)] = static_cast<uint8_t>(v >> (8 * k));
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(2, static_cast<uint32_t>(b.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(width));
-    put32(22, static_cast<uint32_t>(-height));
-    b[26] = 1;
-    b[28] = 32;
     static const uint32_t kPixels[] = {0,           0x010101,    0xFFFF0000u,
                                        0x8000FF00u, 0x000000FFu, 0xFF000000u};
+    std::vector<uint32_t> pixels;
     for (int i = 0; i < width * height; ++i)
-        put32(54 + static_cast<size_t>(i) * 4,
-              kPixels[(seed + static_cast<uint32_t>(i) * 7) % std::size(kPixels)]);
-    return b;
+        pixels.push_back(kPixels[(seed + static_cast<uint32_t>(i) * 7) % std::size(kPixels)]);
+    return TestSupport::Bmp32(width, height, pixels);
 }
 
 }  // namespace

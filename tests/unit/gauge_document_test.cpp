@@ -15,6 +15,7 @@
 
 #include "platform/com.h"
 #include "plugin/gauges/xml_tree.h"
+#include "tests/support/bmp_writer.h"
 
 namespace Orv {
 namespace {
@@ -23,39 +24,9 @@ namespace fs = std::filesystem;
 
 // A width x height 24-bit picture of one colour (0xRRGGBB).
 std::string SolidBmp(int width, int height, uint32_t colour) {
-    const int stride = (width * 3 + 3) / 4 * 4;
-    const uint32_t size = 54 + static_cast<uint32_t>(stride * height);
-    std::string b;
-    auto put16 = [&b](uint32_t v) {
-        b += static_cast<char>(v & 0xFF);
-        b += static_cast<char>((v >> 8) & 0xFF);
-    };
-    auto put32 = [&](uint32_t v) {
-        put16(v & 0xFFFF);
-        put16(v >> 16);
-    };
-    b += "BM";
-    put32(size);
-    put32(0);
-    put32(54);
-    put32(40);
-    put32(static_cast<uint32_t>(width));
-    put32(static_cast<uint32_t>(height));
-    put16(1);
-    put16(24);
-    for (int i = 0; i < 6; ++i)
-        put32(0);
-    for (int y = 0; y < height; ++y) {
-        std::string row;
-        for (int x = 0; x < width; ++x) {
-            row += static_cast<char>(colour & 0xFF);
-            row += static_cast<char>((colour >> 8) & 0xFF);
-            row += static_cast<char>((colour >> 16) & 0xFF);
-        }
-        row.resize(static_cast<size_t>(stride), '\0');
-        b += row;
-    }
-    return b;
+    std::vector<uint8_t> file = TestSupport::Bmp24(
+        width, height, std::vector<uint32_t>(static_cast<size_t>(width * height), colour));
+    return std::string(file.begin(), file.end());
 }
 
 class GaugeFileTest : public ::testing::Test {

@@ -14,6 +14,7 @@
 #include "plugin/gauges/gauge_document.h"
 #include "plugin/gauges/gauge_math.h"
 #include "plugin/gauges/gauge_raster.h"
+#include "tests/support/bmp_writer.h"
 
 namespace Orv {
 namespace {
@@ -27,31 +28,9 @@ constexpr uint32_t kFace = 0x203040;
 // through a 32-bit top-down BMP as a gauge file's pictures are.
 GaugeImage Picture(int width, int height, const std::vector<uint32_t>& pixels, float axisX = 0.0f,
                    float axisY = 0.0f, bool alpha = false) {
-    std::vector<uint8_t> b;
-    auto put16 = [&b](uint32_t v) {
-        b.push_back(static_cast<uint8_t>(v));
-        b.push_back(static_cast<uint8_t>(v >> 8));
-    };
-    auto put32 = [&](uint32_t v) {
-        put16(v & 0xFFFF);
-        put16(v >> 16);
-    };
-    b.push_back('B');
-    b.push_back('M');
-    put32(54 + 4u * static_cast<uint32_t>(width * height));
-    put32(0);
-    put32(54);
-    put32(40);
-    put32(static_cast<uint32_t>(width));
-    put32(static_cast<uint32_t>(-height));
-    put16(1);
-    put16(32);
-    for (int i = 0; i < 6; ++i)
-        put32(0);
-    for (uint32_t p : pixels)
-        put32(p);
+    std::vector<uint8_t> file = TestSupport::Bmp32(width, height, pixels);
     GaugeImage image;
-    EXPECT_TRUE(image.LoadFromBytes(b.data(), b.size(), axisX, axisY, alpha));
+    EXPECT_TRUE(image.LoadFromBytes(file.data(), file.size(), axisX, axisY, alpha));
     return image;
 }
 

@@ -30,19 +30,10 @@ if(NOT exports STREQUAL expected)
 endif()
 
 # Imports: every "DLL Name:" must be a system DLL or XPLM_64.dll.
-string(REGEX MATCHALL "DLL Name: [^\n]+" importLines "${dump}")
-set(allowed advapi32.dll kernel32.dll msvcrt.dll ole32.dll shell32.dll user32.dll
-            hid.dll setupapi.dll gdi32.dll msimg32.dll oleaut32.dll xplm_64.dll)
-set(imports)
-foreach(line IN LISTS importLines)
-    string(REGEX REPLACE "DLL Name: *" "" dll "${line}")
-    string(STRIP "${dll}" dll)
-    string(TOLOWER "${dll}" dll)
-    list(APPEND imports ${dll})
-    if(NOT dll IN_LIST allowed AND NOT dll MATCHES "^api-ms-win-")
-        message(FATAL_ERROR "${MODULE} imports ${dll}, which is neither a system DLL nor XPLM_64.dll")
-    endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/pe_imports.cmake)
+orv_pe_imports(DUMP "${dump}" OUT imports WHAT "neither a system DLL nor XPLM_64.dll"
+               ALLOWED advapi32.dll kernel32.dll msvcrt.dll ole32.dll shell32.dll user32.dll
+                       hid.dll setupapi.dll gdi32.dll msimg32.dll oleaut32.dll xplm_64.dll)
 if(NOT "xplm_64.dll" IN_LIST imports)
     message(FATAL_ERROR "${MODULE} does not import XPLM_64.dll")
 endif()

@@ -6,17 +6,8 @@ execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE dump RESULT_VAR
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "${OBJDUMP} -p ${PROGRAM} failed")
 endif()
-string(REGEX MATCHALL "DLL Name: [^\n]+" importLines "${dump}")
-set(allowed advapi32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll shell32.dll user32.dll
-            gdi32.dll windowscodecs.dll)
-set(imports)
-foreach(line IN LISTS importLines)
-    string(REGEX REPLACE "DLL Name: *" "" dll "${line}")
-    string(STRIP "${dll}" dll)
-    string(TOLOWER "${dll}" dll)
-    list(APPEND imports ${dll})
-    if(NOT dll IN_LIST allowed AND NOT dll MATCHES "^api-ms-win-")
-        message(FATAL_ERROR "${PROGRAM} imports ${dll}, which is no system DLL")
-    endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/pe_imports.cmake)
+orv_pe_imports(DUMP "${dump}" OUT imports WHAT "no system DLL"
+               ALLOWED advapi32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll shell32.dll
+                       user32.dll gdi32.dll windowscodecs.dll)
 message(STATUS "imports: ${imports}")

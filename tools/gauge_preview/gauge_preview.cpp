@@ -23,51 +23,21 @@ namespace Orv::GaugePreview {
 
 namespace {
 
-const char kUsage[] =
-    "usage: gauge-preview GAUGE.xml [--set NAME=VALUE]... [--label ID=TEXT]... --out FILE.png\n"
-    "       gauge-preview GAUGE.xml --list\n"
-    "       gauge-preview --eval SCRIPT [--set NAME=VALUE]...\n";
+const wchar_t kUsage[] =
+    L"usage: gauge-preview GAUGE.xml [--set NAME=VALUE]... [--label ID=TEXT]... --out FILE.png\n"
+    L"       gauge-preview GAUGE.xml --list\n"
+    L"       gauge-preview --eval SCRIPT [--set NAME=VALUE]...\n";
 
-// Wide text as UTF-8 (wchar_t holds UTF-16 on Windows, UTF-32 elsewhere).
-std::string Utf8(const std::wstring& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        uint32_t c = static_cast<uint32_t>(text[i]);
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
-            uint32_t low = static_cast<uint32_t>(text[i + 1]);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            }
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
+// Where the program writes: set by Run for the whole run.
+const Output* g_output = nullptr;
 
 void Print(std::FILE* stream, const std::wstring& line) {
-    std::string bytes = Utf8(line) + "\n";
-    std::fwrite(bytes.data(), 1, bytes.size(), stream);
-    std::fflush(stream);
+    (stream == stdout ? g_output->out : g_output->err)(line + L"\n");
 }
 
 int Usage(const std::wstring& problem) {
     Print(stderr, L"gauge-preview: " + problem);
-    std::fputs(kUsage, stderr);
+    g_output->err(kUsage);
     return 2;
 }
 
@@ -202,7 +172,8 @@ int ShowGauge(const Options& options) {
 
 }  // namespace
 
-int Run(const std::vector<std::wstring>& arguments) {
+int Run(const std::vector<std::wstring>& arguments, const Output& output) {
+    g_output = &output;
     Options options;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::wstring& argument = arguments[i];
@@ -214,7 +185,7 @@ int Run(const std::vector<std::wstring>& arguments) {
         };
         std::wstring value;
         if (argument == L"--help" || argument == L"-h") {
-            std::fputs(kUsage, stdout);
+            output.out(kUsage);
             return 0;
         } else if (argument == L"--set") {
             std::pair<std::wstring, float> setting;

@@ -16,13 +16,20 @@
 // written (the reason on standard error), 2 a wrong command line.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace Orv::GaugePreview {
 
-// The program, given its arguments (without the program's name).  Output
-// goes to standard output and standard error as UTF-8.
-int Run(const std::vector<std::wstring>& arguments);
+// Where the program's text goes: standard output and standard error, in the
+// platform's way (UTF-8).
+struct Output {
+    std::function<void(const std::wstring&)> out;
+    std::function<void(const std::wstring&)> err;
+};
+
+// The program, given its arguments (without the program's name).
+int Run(const std::vector<std::wstring>& arguments, const Output& output);
 
 }  // namespace Orv::GaugePreview

@@ -1,0 +1,18 @@
+# The DLLs a module imports, from the text of objdump -p, lower case; a DLL
+# outside allowed (nor an api-ms-win- set) is fatal, naming what it is not.
+#   orv_pe_imports(DUMP dump ALLOWED dll... WHAT text OUT variable)
+function(orv_pe_imports)
+    cmake_parse_arguments(A "" "DUMP;WHAT;OUT" "ALLOWED" ${ARGN})
+    string(REGEX MATCHALL "DLL Name: [^\n]+" importLines "${A_DUMP}")
+    set(imports)
+    foreach(line IN LISTS importLines)
+        string(REGEX REPLACE "DLL Name: *" "" dll "${line}")
+        string(STRIP "${dll}" dll)
+        string(TOLOWER "${dll}" dll)
+        list(APPEND imports ${dll})
+        if(NOT dll IN_LIST A_ALLOWED AND NOT dll MATCHES "^api-ms-win-")
+            message(FATAL_ERROR "the module imports ${dll}, which is ${A_WHAT}")
+        endif()
+    endforeach()
+    set(${A_OUT} ${imports} PARENT_SCOPE)
+endfunction()
