@@ -294,6 +294,7 @@ void Host::Frames(uint64_t count) {
         log_.SetFrame(frame_);
         Sim::Advance(options_.frameMs);
         BeginMfdFrame();
+        XSim::StepRamps(Sim::Now());
         XSim::RunFrame(static_cast<float>(options_.frameMs) / 1000.0f);
         Sim::Settle();
         if (options_.view)
@@ -367,6 +368,16 @@ void Host::Advance(uint32_t ms) {
 
 bool Host::SetData(const std::string& assignment, std::string* error) {
     return XSim::SetDataFromText(assignment, error);
+}
+
+bool Host::CreateData(const std::string& name, const std::string& type, const std::string& value,
+                      std::string* error) {
+    return XSim::CreateDataRefFromText(name, type, value, error);
+}
+
+bool Host::Ramp(const std::string& target, const std::string& value, uint32_t ms,
+                std::string* error) {
+    return XSim::StartRamp(target, value, ms, Sim::Now(), error);
 }
 
 bool Host::Aircraft(const std::string& relativePath, std::string* error) {

@@ -54,6 +54,12 @@ public:
     void Frames(uint64_t count);
     void Advance(uint32_t ms);
     bool SetData(const std::string& assignment, std::string* error);
+    // A dataref as another plugin publishes one (XSim::CreateDataRefFromText).
+    bool CreateData(const std::string& name, const std::string& type, const std::string& value,
+                    std::string* error);
+    // Moves a number to value over ms virtual milliseconds from now, stepped
+    // at each frame (XSim::StartRamp).
+    bool Ramp(const std::string& target, const std::string& value, uint32_t ms, std::string* error);
     bool Aircraft(const std::string& relativePath, std::string* error);
     bool WriteFile(const std::string& relativePath, const std::vector<std::string>& lines,
                    std::string* error);
