@@ -15,6 +15,8 @@ namespace Orv::SimDevices {
 namespace {
 
 constexpr size_t kSerialBytes = 128;
+// The response fault sends at most this many of the bytes it announces.
+constexpr uint32_t kMaxResponseExtra = 1u << 24;
 constexpr size_t kSerialUnits = kSerialBytes / 2;
 
 // Header words.
@@ -248,7 +250,7 @@ void GdpDevice::Answer(Sim::PendingRequests& pending) {
         return;
     PutWord(&response, kWordLength, responseExtra_);
     out_.insert(out_.end(), response.begin(), response.end());
-    for (uint32_t i = 0; i < responseExtra_; ++i)
+    for (uint32_t i = 0; i < std::min(responseExtra_, kMaxResponseExtra); ++i)
         out_.push_back(static_cast<uint8_t>(i));
     ServeWaiting(pending);
 }

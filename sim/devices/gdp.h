@@ -30,7 +30,8 @@
 // fails every write with N when it is issued, its bytes not taken;
 // Silent stops the answers: responses are dropped and reads stay pending
 // (0 answers again, from the next request on); Response N gives every
-// response the count N, followed by N bytes (0, 1, 2, ... modulo 256);
+// response the count N, followed by N bytes (0, 1, 2, ... modulo 256; at
+// most 16 MiB of them, whatever the count says);
 // Pending N leaves every read and write pending until N more frames have
 // run: it completes as the frame after them begins (FrameBegins), a write's
 // bytes taken then; Unplug pulls the device out in the middle of its next
