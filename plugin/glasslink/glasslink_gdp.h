@@ -45,7 +45,9 @@
 //   bytes: the header announces exactly that many, and fewer or more bytes
 //   would leave the device's stream out of step.
 // - A serial number that fills all 128 bytes without a terminator gives its
-//   first 64 UTF-16 characters.
+//   first 64 UTF-16 characters.  Where a wide character holds a whole code
+//   point (the simulation platform), a surrogate pair becomes one character
+//   and a lone surrogate U+FFFD; on Windows the text is kept as it came.
 #pragma once
 
 #include <array>
