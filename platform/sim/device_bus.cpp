@@ -208,7 +208,11 @@ bool VirtualDevice::OnFault(DeviceFault fault, uint32_t arg) {
             faults_.noSerial = arg != 0;
             return true;
         case DeviceFault::IoControl:
-            return false;  // only a model of a display interface knows it
+        case DeviceFault::Silent:
+        case DeviceFault::Response:
+        case DeviceFault::Write:
+        case DeviceFault::Unplug:
+            return false;  // only a model of a display interface knows them
     }
     return false;
 }

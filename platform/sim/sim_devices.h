@@ -80,6 +80,12 @@ enum class DeviceFault {
     Pending,    // every read completes only at its arg-th poll (0: off)
     Serial,     // the device has no serial number string (arg 0: it has again)
     IoControl,  // a display model's requests fail with arg when issued (0: off)
+    // The faults of a display model's read and write stream (the gauge
+    // display's; see its model):
+    Silent,    // it stops answering: responses are dropped, reads stay pending (0: off)
+    Response,  // each response announces arg more bytes, which follow it (0: off)
+    Write,     // every write fails with arg when issued (0: off)
+    Unplug,    // it is pulled out in the middle of its next exchange
 };
 bool SetDeviceFault(DeviceId id, DeviceFault fault, uint32_t arg);
 

@@ -2,6 +2,7 @@
 
 #include "common/device_ids.h"
 #include "plugin/gauges/gdp_panel.h"
+#include "plugin/glasslink/glasslink_gdp.h"
 #include "plugin/glasslink/glasslink_z7hotas.h"
 #include "plugin/glasslink/z7hotas_panel.h"
 #include "plugin/panels/mode_panel.h"
@@ -30,13 +31,21 @@ DeviceKinds PluginDeviceKinds() {
          }},
     };
     // The joystick's MFD is keyed by its interface's physical-device-object
-    // name.  The gauge display panel's display has no class yet.
+    // name; the gauge display panel's display by its serial number, which
+    // the panel finds it by (its HID serial number string is the same).
     kinds.displays = {
         {GUID_Z7HOTAS_GLASSLINK_INTERFACE,
          [](const std::wstring& path) -> std::shared_ptr<CGlassLink> {
              return std::make_shared<CGlassLinkZ7Hotas>(path);
          },
          nullptr},
+        {GUID_GDP_GLASSLINK_INTERFACE,
+         [](const std::wstring& path) -> std::shared_ptr<CGlassLink> {
+             return std::make_shared<CGlassLinkGdp>(path);
+         },
+         [](const CGlassLink& device) {
+             return static_cast<const CGlassLinkGdp&>(device).GetSerialNumber();
+         }},
     };
     return kinds;
 }

@@ -9,7 +9,6 @@
 #include "plugin/core/lower_case.h"
 #include "plugin/core/trace.h"
 
-
 namespace Orv {
 
 namespace {
@@ -320,7 +319,10 @@ void CAvionex::CreateGlassLinkZ7HotasDevice(const std::wstring& path, const std:
         Line(TRACE_LEVEL_FAILURE, L"Failed in initializing the GlassLink Z7Hotas object");
         return;
     }
-    StoreDisplayDevice(kind->key ? kind->key(*device) : key, std::move(device));
+    // The key first: the order in which arguments are evaluated is not
+    // fixed, and the move would leave nothing to take it from.
+    std::wstring deviceKey = kind->key ? kind->key(*device) : key;
+    StoreDisplayDevice(deviceKey, std::move(device));
 }
 
 void CAvionex::CreateGlassLinkGdpDevice(const std::wstring& path) {
@@ -336,7 +338,8 @@ void CAvionex::CreateGlassLinkGdpDevice(const std::wstring& path) {
         Line(TRACE_LEVEL_FAILURE, L"Failed in initializing the GlassLink Gdp object");
         return;
     }
-    StoreDisplayDevice(kind->key(*device), std::move(device));
+    std::wstring deviceKey = kind->key(*device);
+    StoreDisplayDevice(deviceKey, std::move(device));
 }
 
 void CAvionex::RemoveGlassLinkDevice(const std::wstring& path) {

@@ -5,14 +5,17 @@ namespace Orv::Host {
 namespace {
 
 const FaultName kFaults[] = {
-    {"open", true, true, Sim::DeviceFault::Open, 0},
-    {"read", true, true, Sim::DeviceFault::Read, 0},
-    {"feature", true, true, Sim::DeviceFault::Feature, 0},
-    {"pending", true, true, Sim::DeviceFault::Pending, 0},
-    {"serial", false, true, Sim::DeviceFault::Serial, 1},
-    {"ioctl", true, true, Sim::DeviceFault::IoControl, 0},
-    // The gauge display's fault, for its model to come.
-    {"silent", false, false, Sim::DeviceFault::Open, 0},
+    {"open", true, Sim::DeviceFault::Open, 0},
+    {"read", true, Sim::DeviceFault::Read, 0},
+    {"feature", true, Sim::DeviceFault::Feature, 0},
+    {"pending", true, Sim::DeviceFault::Pending, 0},
+    {"serial", false, Sim::DeviceFault::Serial, 1},
+    {"ioctl", true, Sim::DeviceFault::IoControl, 0},
+    // The gauge display's read and write stream.
+    {"silent", false, Sim::DeviceFault::Silent, 1},
+    {"response", true, Sim::DeviceFault::Response, 0},
+    {"write", true, Sim::DeviceFault::Write, 0},
+    {"unplug", false, Sim::DeviceFault::Unplug, 1},
 };
 
 }  // namespace

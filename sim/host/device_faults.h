@@ -12,7 +12,6 @@ namespace Orv::Host {
 struct FaultName {
     const char* name;
     bool takesNumber;  // NUMBER is required; without, it is refused
-    bool available;    // false: parsed, but the run fails ("not yet available")
     Sim::DeviceFault fault;
     uint32_t value;  // what a fault without a number sets
 };

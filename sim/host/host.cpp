@@ -8,6 +8,8 @@
 #include <fstream>
 
 #include "common/handover_events.h"
+#include "platform/com.h"
+#include "platform/image_files.h"
 #include "platform/keyboard.h"
 #include "platform/module.h"
 #include "platform/named_events.h"
@@ -18,10 +20,12 @@
 #include "plugin/core/trace.h"
 #include "service/orv_service.h"
 #include "sim/devices/device_kinds.h"
+#include "sim/devices/gdp.h"
 #include "sim/devices/z7hotas.h"
 #include "sim/host/device_faults.h"
 #include "sim/host/options.h"
 #include "sim/host/panel_view.h"
+#include "sim/host/sha256.h"
 
 namespace fs = std::filesystem;
 
@@ -293,11 +297,23 @@ void Host::Frames(uint64_t count) {
         ++frame_;
         log_.SetFrame(frame_);
         Sim::Advance(options_.frameMs);
-        BeginMfdFrame();
+        BeginDisplayFrame();
+        XSim::StepRamps(Sim::Now());
         XSim::RunFrame(static_cast<float>(options_.frameMs) / 1000.0f);
         Sim::Settle();
+        UnplugPulled();
         if (options_.view)
             PrintView();
+    }
+}
+
+void Host::ShowLocked(const std::string& id, const std::string& shown) {
+    for (auto& [handle, named] : deviceNames_) {
+        if (named.id != id || shown == named.shown)
+            continue;
+        named.shown = shown;
+        std::erase(viewChanged_, handle);
+        viewChanged_.push_back(handle);
     }
 }
 
@@ -307,16 +323,7 @@ void Host::WatchMfd(SimDevices::Z7HotasDevice& mfd, const std::string& id) {
         if (!options_.view)
             return;
         std::lock_guard lock(deviceNamesMutex_);
-        for (auto& [handle, named] : deviceNames_) {
-            if (named.id != id)
-                continue;
-            std::string shown = DescribeMfd(mfd.Lines(), mfd.Shift());
-            if (shown != named.shown) {
-                named.shown = shown;
-                std::erase(viewChanged_, handle);
-                viewChanged_.push_back(handle);
-            }
-        }
+        ShowLocked(id, DescribeMfd(mfd.Lines(), mfd.Shift()));
     };
     SimDevices::Z7HotasDevice::Observer observer;
     observer.line = [this, id, show](int line, const std::string& text) {
@@ -330,7 +337,104 @@ void Host::WatchMfd(SimDevices::Z7HotasDevice& mfd, const std::string& id) {
     mfd.SetObserver(std::move(observer));
 }
 
-void Host::BeginMfdFrame() {
+namespace {
+
+// A device id as part of a file name: letters, digits, '-', '_' and '.'
+// as they are, anything else as '_'.
+std::string FileNamePart(const std::string& id) {
+    std::string part = id;
+    for (char& c : part) {
+        bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '-' || c == '_' || c == '.';
+        if (!keep)
+            c = '_';
+    }
+    return part;
+}
+
+// The device's picture (bottom row first, blue, green, red) as the picture
+// files take it: top row first, red, green, blue.
+std::vector<uint8_t> TopDownRgb(const std::vector<uint8_t>& picture) {
+    constexpr size_t kWidth = 320;
+    constexpr size_t kHeight = 240;
+    constexpr size_t kStride = 3 * kWidth;
+    std::vector<uint8_t> rgb(picture.size());
+    for (size_t row = 0; row < kHeight; ++row) {
+        const uint8_t* from = picture.data() + (kHeight - 1 - row) * kStride;
+        uint8_t* to = rgb.data() + row * kStride;
+        for (size_t x = 0; x < kWidth; ++x) {
+            to[3 * x] = from[3 * x + 2];
+            to[3 * x + 1] = from[3 * x + 1];
+            to[3 * x + 2] = from[3 * x];
+        }
+    }
+    return rgb;
+}
+
+}  // namespace
+
+void Host::WatchGdp(SimDevices::GdpDevice& gdp, const std::string& id) {
+    // Called under the bus lock, from whichever thread issued the request.
+    struct State {
+        std::mutex mutex;
+        int pictures = 0;
+        std::string picture;  // what --view shows of the last one
+    };
+    auto state = std::make_shared<State>();
+    auto show = [this, id, &gdp, state] {
+        if (!options_.view)
+            return;
+        std::lock_guard lock(deviceNamesMutex_);
+        ShowLocked(id, DescribeGdp(gdp.Leds(), state->picture));
+    };
+    SimDevices::GdpDevice::Observer observer;
+    observer.led = [this, id, show](int led, uint32_t value) {
+        Log(log_.Begin("gdp-led").Str("device", id).Int("led", led).Uint("state", value));
+        show();
+    };
+    observer.image = [this, id, show, state](const std::vector<uint8_t>& picture) {
+        std::string digest = Sha256Hex(picture.data(), picture.size());
+        Line line = log_.Begin("gdp-image");
+        line.Str("device", id).Str("sha256", digest);
+        {
+            std::lock_guard lock(state->mutex);
+            state->picture = digest;
+            if (!options_.out.empty()) {
+                char number[16];
+                std::snprintf(number, sizeof number, "%04d", ++state->pictures);
+                std::string name = FileNamePart(id) + "-" + number + ".png";
+                std::vector<uint8_t> rgb = TopDownRgb(picture);
+                Platform::ComScope com;
+                int32_t hr = Platform::ImageFiles().WritePng(
+                    Sim::FromUtf8((fs::path(options_.out) / name).string()), 320, 240, rgb.data());
+                if (hr == Platform::kSOk) {
+                    state->picture = name;
+                } else {
+                    std::fprintf(stderr, "avionex-sim: cannot write %s in %s (0x%08X)\n",
+                                 name.c_str(), options_.out.c_str(), static_cast<unsigned>(hr));
+                    name.clear();
+                }
+                if (!name.empty())
+                    line.Str("png", name);
+                else
+                    line.Null("png");
+            } else {
+                line.Null("png");
+            }
+        }
+        Log(line);
+        show();
+    };
+    observer.refused = [this, id](const std::string& reason, const std::vector<uint8_t>& header) {
+        Log(log_.Begin("gdp-refused")
+                .Str("device", id)
+                .Str("reason", reason)
+                .Str("header", HexBytes(header)));
+    };
+    gdp.SetObserver(std::move(observer));
+}
+
+void Host::BeginDisplayFrame() {
     for (const auto& [id, plugged] : devices_) {
         if (!plugged.present)
             continue;
@@ -338,8 +442,26 @@ void Host::BeginMfdFrame() {
                        [](Sim::VirtualDevice& model, Sim::PendingRequests& pending) {
                            if (auto* mfd = dynamic_cast<SimDevices::Z7HotasDevice*>(&model))
                                mfd->FrameBegins(pending);
+                           if (auto* gdp = dynamic_cast<SimDevices::GdpDevice*>(&model))
+                               gdp->FrameBegins(pending);
                        });
     }
+}
+
+void Host::UnplugPulled() {
+    std::vector<std::string> pulled;
+    for (const auto& [id, plugged] : devices_) {
+        if (!plugged.present)
+            continue;
+        Sim::WithModel(
+            plugged.device, [&, name = id](Sim::VirtualDevice& model, Sim::PendingRequests&) {
+                if (auto* gdp = dynamic_cast<SimDevices::GdpDevice*>(&model); gdp && gdp->Pulled())
+                    pulled.push_back(name);
+            });
+    }
+    std::string error;
+    for (const std::string& id : pulled)
+        Unplug(id, &error);
 }
 
 void Host::PrintView() {
@@ -363,10 +485,21 @@ void Host::PrintView() {
 void Host::Advance(uint32_t ms) {
     Sim::Advance(ms);
     Sim::Settle();
+    UnplugPulled();
 }
 
 bool Host::SetData(const std::string& assignment, std::string* error) {
     return XSim::SetDataFromText(assignment, error);
+}
+
+bool Host::CreateData(const std::string& name, const std::string& type, const std::string& value,
+                      std::string* error) {
+    return XSim::CreateDataRefFromText(name, type, value, error);
+}
+
+bool Host::Ramp(const std::string& target, const std::string& value, uint32_t ms,
+                std::string* error) {
+    return XSim::StartRamp(target, value, ms, Sim::Now(), error);
 }
 
 bool Host::Aircraft(const std::string& relativePath, std::string* error) {
@@ -455,6 +588,8 @@ bool Host::Plug(const std::vector<std::string>& words, std::string* error) {
     std::string id;
     std::string serial;
     bool serialGiven = false;
+    std::string displaySerial;
+    bool displaySerialGiven = false;
     for (size_t i = 1; i < words.size(); ++i) {
         const std::string& word = words[i];
         size_t eq = word.find('=');
@@ -472,6 +607,13 @@ bool Host::Plug(const std::vector<std::string>& words, std::string* error) {
         if (key == "serial") {
             serial = value;
             serialGiven = true;
+        } else if (key == "display-serial") {
+            if (std::string(kind->name) != "gdp") {
+                *error = "plug: display-serial is for a gdp";
+                return false;
+            }
+            displaySerial = value;
+            displaySerialGiven = true;
         } else if (key == "vid" || key == "pid") {
             if (!ParseHex(value, &number) || number > 0xFFFF) {
                 *error = "plug: bad " + key + " '" + value + "'";
@@ -507,6 +649,12 @@ bool Host::Plug(const std::vector<std::string>& words, std::string* error) {
     std::shared_ptr<Sim::VirtualDevice> model = kind->make(device);
     if (auto* mfd = dynamic_cast<SimDevices::Z7HotasDevice*>(model.get()))
         WatchMfd(*mfd, id);
+    if (auto* gdp = dynamic_cast<SimDevices::GdpDevice*>(model.get())) {
+        // The display's serial number is the HID one unless given apart.
+        if (displaySerialGiven)
+            gdp->SetDisplaySerial(Sim::FromUtf8(displaySerial));
+        WatchGdp(*gdp, id);
+    }
     Sim::DeviceId handle = Sim::PlugDevice(std::move(model));
     Plugged plugged{handle, kind->name, Lower(Sim::ToUtf8(Sim::HidInterfacePath(handle))), true};
     devices_[id] = plugged;
@@ -568,14 +716,19 @@ bool Host::Fault(const std::string& id, const std::string& what, const std::stri
     if (!FindDevice(id, &device, error))
         return false;
     const FaultName* fault = FindFault(what);
-    if (fault == nullptr || !fault->available) {
-        *error = "fault " + what + ": not yet available";
+    if (fault == nullptr) {
+        *error = "unknown fault '" + what + "'";
         return false;
     }
     uint64_t value = fault->value;
     if (fault->takesNumber && !arg.empty())
         ParseUnsigned(arg, 0xFFFFFFFFull, &value);
-    Sim::SetDeviceFault(device->device, fault->fault, static_cast<uint32_t>(value));
+    // A fault that the device does not model would change nothing: the
+    // scenario would test less than it says.
+    if (!Sim::SetDeviceFault(device->device, fault->fault, static_cast<uint32_t>(value))) {
+        *error = "fault " + what + ": the " + device->kind + " " + id + " does not take it";
+        return false;
+    }
     return true;
 }
 

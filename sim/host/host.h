@@ -19,8 +19,9 @@
 #include "sim/xplane/world.h"
 
 namespace Orv::SimDevices {
+class GdpDevice;
 class Z7HotasDevice;
-}
+}  // namespace Orv::SimDevices
 
 namespace Orv::Sim {
 class TraceSession;
@@ -54,6 +55,12 @@ public:
     void Frames(uint64_t count);
     void Advance(uint32_t ms);
     bool SetData(const std::string& assignment, std::string* error);
+    // A dataref as another plugin publishes one (XSim::CreateDataRefFromText).
+    bool CreateData(const std::string& name, const std::string& type, const std::string& value,
+                    std::string* error);
+    // Moves a number to value over ms virtual milliseconds from now, stepped
+    // at each frame (XSim::StartRamp).
+    bool Ramp(const std::string& target, const std::string& value, uint32_t ms, std::string* error);
     bool Aircraft(const std::string& relativePath, std::string* error);
     bool WriteFile(const std::string& relativePath, const std::vector<std::string>& lines,
                    std::string* error);
@@ -61,8 +68,10 @@ public:
     // service program does.
     void ServiceEvents(bool on);
 
-    // Virtual devices.  Plug: KIND [ID] [serial=S] [vid=HEX] [pid=HEX]
-    // [descriptor=HEX] (words after the kind); the others take a device ID.
+    // Virtual devices.  Plug: KIND [ID] [serial=S] [display-serial=S]
+    // [vid=HEX] [pid=HEX] [descriptor=HEX] (words after the kind); the
+    // others take a device ID.  A fault that the device's model does not
+    // take fails.
     bool Plug(const std::vector<std::string>& words, std::string* error);
     bool Unplug(const std::string& id, std::string* error);
     bool Buttons(const std::string& id, const std::vector<uint16_t>& usages, bool down,
@@ -130,7 +139,15 @@ private:
     void PrintView();
     // The joystick's MFD: its events (and --view), and the frames it counts.
     void WatchMfd(SimDevices::Z7HotasDevice& mfd, const std::string& id);
-    void BeginMfdFrame();
+    // The gauge display: its events, its pictures in --out, --view.
+    void WatchGdp(SimDevices::GdpDevice& gdp, const std::string& id);
+    // Shows a device's new display text in --view (deviceNamesMutex_ held
+    // by the caller).
+    void ShowLocked(const std::string& id, const std::string& shown);
+    // A frame begins for the display models (their pending requests).
+    void BeginDisplayFrame();
+    // Unplugs the gauge displays that the unplug fault pulled out.
+    void UnplugPulled();
     Platform::Handle pauseEvent_ = nullptr;
     Platform::Handle resumeEvent_ = nullptr;
 };

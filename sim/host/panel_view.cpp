@@ -126,6 +126,13 @@ std::string DescribeMfd(const std::array<std::string, 3>& lines, uint32_t shift)
     return text + "  shift " + std::to_string(shift);
 }
 
+std::string DescribeGdp(const std::array<uint8_t, 9>& leds, const std::string& picture) {
+    std::string text = "leds ";
+    for (size_t led = 0; led < leds.size(); ++led)
+        text.push_back(leds[led] != 0 ? static_cast<char>('0' + led) : '.');
+    return text + "  picture " + (picture.empty() ? "none" : picture);
+}
+
 std::string HexBytes(const std::vector<uint8_t>& bytes) {
     static const char kHex[] = "0123456789abcdef";
     std::string text;

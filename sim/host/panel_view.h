@@ -20,6 +20,11 @@ std::string DescribeFeatureReport(uint16_t productId, const std::vector<uint8_t>
 // byte the terminal cannot show as '?'), then the shift indicator.
 std::string DescribeMfd(const std::array<std::string, 3>& lines, uint32_t shift);
 
+// The gauge display: its nine LEDs (a lit one by its number 0 to 8, a
+// dark one as a dot), then its last picture as picture says it (its file,
+// or its digest without --out; "none" before the first).
+std::string DescribeGdp(const std::array<uint8_t, 9>& leds, const std::string& picture);
+
 // The bytes in lower-case hexadecimal, two digits each, as the event log
 // writes a feature report.
 std::string HexBytes(const std::vector<uint8_t>& bytes);

@@ -124,6 +124,35 @@ bool ParseAdvance(Checker& check) {
     return true;
 }
 
+// dataref NAME TYPE [VALUE]: the type's form is checked here, the name and
+// the value against the world when it runs.
+bool ParseDataRef(Checker& check) {
+    Command& command = check.command;
+    const std::string& type = command.args[1];
+    bool array = type.find('[') != std::string::npos;
+    std::string base = type.substr(0, type.find('['));
+    uint64_t size = 0;
+    if ((base != "int" && base != "float") ||
+        (array && (type.size() < base.size() + 3 || type.back() != ']' ||
+                   !ParseUnsigned(type.substr(base.size() + 1, type.size() - base.size() - 2),
+                                  1u << 20, &size))))
+        return check.Fail("bad dataref type '" + type + "': it is int, float, int[N] or float[N]");
+    // The value is the rest of the line after the type (a list may hold blanks).
+    size_t name = command.rest.find(command.args[0]);
+    size_t after = command.rest.find(type, name + command.args[0].size()) + type.size();
+    command.value = Trim(command.rest.substr(after));
+    return true;
+}
+
+bool ParseRamp(Checker& check) {
+    Command& command = check.command;
+    uint64_t ms = 0;
+    if (!ParseUnsigned(command.args[2], 0xFFFFFFFFull, &ms))
+        return check.Fail("bad milliseconds '" + command.args[2] + "'");
+    command.numbers = {static_cast<int64_t>(ms)};
+    return true;
+}
+
 bool ParseMessage(Checker& check) {
     Command& command = check.command;
     const auto& args = command.args;
@@ -202,6 +231,15 @@ const CommandRule kCommands[] = {
     {"set", true, 2, kAny, " takes a name and a value", nullptr,
      [](Host& host, const Command& command, std::string* error) {
          return host.SetData(command.rest, error);
+     }},
+    {"dataref", true, 2, kAny, " takes a name, a type and an optional value", &ParseDataRef,
+     [](Host& host, const Command& command, std::string* error) {
+         return host.CreateData(command.args[0], command.args[1], command.value, error);
+     }},
+    {"ramp", false, 3, 3, " takes a name, a value and milliseconds", &ParseRamp,
+     [](Host& host, const Command& command, std::string* error) {
+         return host.Ramp(command.args[0], command.args[1],
+                          static_cast<uint32_t>(command.numbers[0]), error);
      }},
     {"aircraft", false, 1, kAny, " takes a path", nullptr,
      [](Host& host, const Command& command, std::string* error) {

@@ -15,6 +15,7 @@ struct Command {
     std::vector<std::string> args;  // the words after the name
     std::string rest;               // the text after the name, trimmed
     std::vector<std::string> body;  // the lines of a file ... end block
+    std::string value;              // dataref: the text after the type
     // Read from the arguments when the scenario is parsed: the numbers of
     // frame, advance and message; the usages of press and release; the
     // bytes of report.
@@ -35,7 +36,7 @@ bool ParseScenario(const std::string& text, const std::string& fileName, Scenari
 
 // Runs the commands on the host.  A scenario without "start" starts the
 // plugin before its first command that is not a set-up command (file, set,
-// service-events, plug, fault), or at its end when it has none.  False
+// dataref, service-events, plug, fault), or at its end when it has none.  False
 // with "FILE:LINE: message" when a command fails.
 bool RunScenario(const Scenario& scenario, Host* host, std::string* error);
 

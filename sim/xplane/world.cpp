@@ -131,6 +131,112 @@ const char* TypeWords(DataType type) {
     return "numbers";
 }
 
+// Created arrays hold at most this many elements.
+constexpr int kMaxCreatedSize = 1 << 20;
+
+bool Fail(std::string* error, const std::string& message) {
+    if (error)
+        *error = message;
+    return false;
+}
+
+// A dataref named by the scenario: "NAME" (index -1) or "NAME[i]".
+struct Target {
+    DataRef* ref = nullptr;
+    long long index = -1;
+};
+
+bool ParseTarget(const std::string& target, Target* parsed, std::string* error) {
+    if (target.empty())
+        return Fail(error, "missing dataref name");
+    std::string name = target;
+    long long index = -1;
+    size_t bracket = target.find('[');
+    if (bracket != std::string::npos) {
+        name = target.substr(0, bracket);
+        std::string digits = target.substr(bracket + 1);
+        bool closed = !digits.empty() && digits.back() == ']';
+        if (closed)
+            digits.pop_back();
+        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+        if (!closed || digits.empty() || ec != std::errc() || end != digits.data() + digits.size())
+            return Fail(error, "bad element index in '" + target + "'");
+    }
+    DataRef* ref = W().FindData(name);
+    if (!ref)
+        return Fail(error, "unknown dataref '" + name + "'");
+    if (bracket != std::string::npos) {
+        long long size = (long long)ref->values.size();
+        if (!ref->IsArray())
+            return Fail(error, "'" + name + "' is not an array");
+        if (index < 0 || index >= size)
+            return Fail(error, "index " + std::to_string(index) + " out of range for '" + name +
+                                   "' (" + std::to_string(size) + " elements)");
+    }
+    parsed->ref = ref;
+    parsed->index = index;
+    return true;
+}
+
+// A number or a comma-separated list of numbers, each one a value of the type.
+bool ParseValues(const std::string& rest, const std::string& name, DataType type,
+                 std::vector<double>* values, std::string* error) {
+    size_t from = 0;
+    while (true) {
+        size_t comma = rest.find(',', from);
+        std::string token = Trim(rest.substr(from, comma - from));
+        double v = 0;
+        if (!ParseNumber(token, type, &v))
+            return Fail(
+                error, "bad value '" + token + "' for '" + name + "': it takes " + TypeWords(type));
+        values->push_back(v);
+        if (comma == std::string::npos)
+            break;
+        from = comma + 1;
+    }
+    return true;
+}
+
+// A list for a whole dataref: one value for a scalar, at most size for an array.
+bool CheckValueCount(const std::string& name, bool array, long long size, size_t count,
+                     std::string* error) {
+    if (!array && count != 1)
+        return Fail(error, "'" + name + "' takes one value, not " + std::to_string(count));
+    if ((long long)count > size)
+        return Fail(error, "too many values for '" + name + "': " + std::to_string(count) +
+                               " given, " + std::to_string(size) + " elements");
+    return true;
+}
+
+// "int", "float", "int[N]" or "float[N]".
+bool ParseTypeWord(const std::string& word, DataType* type, int* size) {
+    std::string base = word;
+    size_t bracket = word.find('[');
+    bool array = bracket != std::string::npos;
+    if (array) {
+        base = word.substr(0, bracket);
+        std::string digits = word.substr(bracket + 1);
+        if (digits.size() < 2 || digits.back() != ']')
+            return false;
+        digits.pop_back();
+        int n = 0;
+        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+        if (ec != std::errc() || end != digits.data() + digits.size() || n < 0 ||
+            n > kMaxCreatedSize)
+            return false;
+        *size = n;
+    } else {
+        *size = 1;
+    }
+    if (base == "int")
+        *type = array ? DataType::IntArray : DataType::Int;
+    else if (base == "float")
+        *type = array ? DataType::FloatArray : DataType::Float;
+    else
+        return false;
+    return true;
+}
+
 }  // namespace
 
 void Reset() {
@@ -159,69 +265,87 @@ void SetUserAircraft(const std::string& fileName, const std::string& path) {
 }
 
 bool SetDataFromText(const std::string& assignment, std::string* error) {
-    auto fail = [error](const std::string& message) {
-        if (error)
-            *error = message;
-        return false;
-    };
+    auto fail = [error](const std::string& message) { return Fail(error, message); };
     std::string text = Trim(assignment);
     size_t blank = text.find_first_of(" \t");
     std::string target = text.substr(0, blank);
     std::string rest = blank == std::string::npos ? std::string() : Trim(text.substr(blank));
-    if (target.empty())
-        return fail("missing dataref name");
-
-    std::string name = target;
-    long long index = -1;
-    size_t bracket = target.find('[');
-    if (bracket != std::string::npos) {
-        name = target.substr(0, bracket);
-        std::string digits = target.substr(bracket + 1);
-        bool closed = !digits.empty() && digits.back() == ']';
-        if (closed)
-            digits.pop_back();
-        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
-        if (!closed || digits.empty() || ec != std::errc() || end != digits.data() + digits.size())
-            return fail("bad element index in '" + target + "'");
-    }
-    DataRef* ref = W().FindData(name);
-    if (!ref)
-        return fail("unknown dataref '" + name + "'");
+    Target parsed;
+    if (!ParseTarget(target, &parsed, error))
+        return false;
+    DataRef* ref = parsed.ref;
     if (rest.empty())
         return fail("missing value for '" + target + "'");
-
     std::vector<double> values;
-    size_t from = 0;
-    while (true) {
-        size_t comma = rest.find(',', from);
-        std::string token = Trim(rest.substr(from, comma - from));
-        double v = 0;
-        if (!ParseNumber(token, ref->type, &v))
-            return fail("bad value '" + token + "' for '" + name + "': it takes " +
-                        TypeWords(ref->type));
-        values.push_back(v);
-        if (comma == std::string::npos)
-            break;
-        from = comma + 1;
-    }
+    if (!ParseValues(rest, ref->name, ref->type, &values, error))
+        return false;
 
     long long size = (long long)ref->values.size();
-    if (bracket != std::string::npos) {
-        if (!ref->IsArray())
-            return fail("'" + name + "' is not an array");
-        if (index < 0 || index >= size)
-            return fail("index " + std::to_string(index) + " out of range for '" + name + "' (" +
-                        std::to_string(size) + " elements)");
+    if (parsed.index >= 0) {
         if (values.size() != 1)
             return fail("'" + target + "' takes one value");
-    } else if (!ref->IsArray() && values.size() != 1) {
-        return fail("'" + name + "' takes one value, not " + std::to_string(values.size()));
-    } else if ((long long)values.size() > size) {
-        return fail("too many values for '" + name + "': " + std::to_string(values.size()) +
-                    " given, " + std::to_string(size) + " elements");
+    } else if (!CheckValueCount(ref->name, ref->IsArray(), size, values.size(), error)) {
+        return false;
     }
-    W().Store(ref, int(std::max(index, 0LL)), values);
+    int offset = int(std::max(parsed.index, 0LL));
+    // What the scenario sets stays as set: a ramp of those elements ends.
+    W().EndRamps(ref, offset, int(values.size()));
+    W().Store(ref, offset, values);
     return true;
+}
+
+bool CreateDataRefFromText(const std::string& name, const std::string& type,
+                           const std::string& value, std::string* error) {
+    auto fail = [error](const std::string& message) { return Fail(error, message); };
+    if (name.empty() || name.find_first_of(" \t[]") != std::string::npos)
+        return fail("bad dataref name '" + name + "'");
+    if (W().FindData(name) || W().FindCommand(name))
+        return fail("'" + name + "' exists already");
+    DataType parsedType = DataType::Int;
+    int size = 1;
+    if (!ParseTypeWord(type, &parsedType, &size))
+        return fail("bad dataref type '" + type +
+                    "': it is int, float, int[N] or float[N] with N from 0 to " +
+                    std::to_string(kMaxCreatedSize));
+    std::vector<double> values;
+    std::string text = Trim(value);
+    if (!text.empty()) {
+        if (!ParseValues(text, name, parsedType, &values, error))
+            return false;
+        if (!CheckValueCount(name, IsArrayType(parsedType), size, values.size(), error))
+            return false;
+    }
+    if (!W().CreateData(name, parsedType, size))
+        return fail("cannot create '" + name + "'");
+    if (!values.empty())
+        W().Store(W().FindData(name), 0, values);
+    return true;
+}
+
+bool StartRamp(const std::string& target, const std::string& value, uint64_t durationMs,
+               uint64_t nowMs, std::string* error) {
+    auto fail = [error](const std::string& message) { return Fail(error, message); };
+    Target parsed;
+    if (!ParseTarget(target, &parsed, error))
+        return false;
+    DataRef* ref = parsed.ref;
+    if (ref->type == DataType::Bytes)
+        return fail("'" + ref->name + "' holds bytes: a ramp moves numbers");
+    if (ref->IsArray() && parsed.index < 0)
+        return fail("'" + ref->name + "' is an array: ramp one element, '" + ref->name + "[i]'");
+    if (ref->IsArray() && ref->values.empty())
+        return fail("'" + ref->name + "' has no elements");
+    std::vector<double> values;
+    if (!ParseValues(Trim(value), ref->name, ref->type, &values, error))
+        return false;
+    if (values.size() != 1)
+        return fail("ramp takes one value for '" + target + "'");
+    W().StartRamp(ref, int(std::max(parsed.index, 0LL)), values[0], nowMs, durationMs);
+    return true;
+}
+
+void StepRamps(uint64_t nowMs) {
+    W().StepRamps(nowMs);
 }
 
 bool CreateDataRef(const std::string& name, DataType type, int size) {

@@ -37,7 +37,8 @@ public:
 enum class DataType { Int, Float, Double, IntArray, FloatArray, Bytes };
 
 // Resets the world to its start values: every dataref and command the
-// plugin binds, no flight-loop callbacks, no aircraft path, frame counter 0.
+// plugin binds, no flight-loop callbacks, no ramps, no aircraft path, frame
+// counter 0.
 void Reset();
 
 void SetObserver(Observer* observer);  // null: nobody listens
@@ -68,6 +69,29 @@ bool SetDataFromText(const std::string& assignment, std::string* error);
 // size elements (0 allowed) for arrays, ignored for scalars; all zero.
 // False for an empty or known name or a size outside 0..1048576.
 bool CreateDataRef(const std::string& name, DataType type, int size);
+// The scenario's "dataref NAME TYPE [VALUE]": a dataref as another plugin
+// publishes one.  TYPE is int, float, int[N] or float[N] (N from 0 to
+// 1048576); VALUE, when not empty, is set as SetDataFromText takes a value
+// for the whole dataref.  False with a message for a name that is empty,
+// holds a blank or a bracket, or is known (a dataref or a command), a bad
+// type or a bad value; then nothing is created.
+bool CreateDataRefFromText(const std::string& name, const std::string& type,
+                           const std::string& value, std::string* error);
+
+// Ramps: the scenario's "ramp NAME VALUE MS".  A ramp moves one number (an
+// int, float or double dataref, or element i of an int or float array as
+// "NAME[i]") in a straight line from its value at nowMs to value, which it
+// reaches durationMs later.  Nothing moves by itself: StepRamps, which the
+// host calls at every frame before the frame runs, sets each ramped number
+// to where the line is at that time (an int rounded to the nearest whole
+// number), and a ramp that has arrived sets value exactly and ends.  A new
+// ramp of a number replaces the one it had; SetDataFromText ends the ramps
+// of the numbers it sets.  Ramped values are the world's own changes: the
+// observer is not told.  False with a message for an unknown name, a whole
+// array, a bytes dataref or a bad value; then nothing changes.
+bool StartRamp(const std::string& target, const std::string& value, uint64_t durationMs,
+               uint64_t nowMs, std::string* error);
+void StepRamps(uint64_t nowMs);
 // Reads a dataref as numbers (one for scalars); false when unknown.
 bool GetDataValues(const std::string& name, std::vector<double>* values);
 bool HasCommand(const std::string& name);

@@ -148,6 +148,7 @@ void World::Reset() {
         command->holdCount = 0;
     gearMoving_ = false;
     loops_.clear();
+    ramps_.clear();
     frameCount_ = 0;
     aircraftFile.clear();
     aircraftPath.clear();
@@ -347,6 +348,35 @@ void World::StepDynamics(double dt) {
         }
         gearMoving_ = moving;
     }
+}
+
+void World::StartRamp(DataRef* ref, int element, double target, uint64_t nowMs,
+                      uint64_t durationMs) {
+    EndRamps(ref, element, 1);
+    ramps_.push_back({ref, element, Get(ref, element), target, nowMs, durationMs});
+}
+
+void World::StepRamps(uint64_t nowMs) {
+    for (Ramp& ramp : ramps_) {
+        uint64_t elapsed = nowMs > ramp.startMs ? nowMs - ramp.startMs : 0;
+        if (elapsed >= ramp.durationMs) {
+            Set(ramp.ref, ramp.to, ramp.element);
+            ramp.ref = nullptr;  // arrived
+            continue;
+        }
+        double part = double(elapsed) / double(ramp.durationMs);
+        double value = ramp.from + (ramp.to - ramp.from) * part;
+        if (ramp.ref->type == DataType::Int || ramp.ref->type == DataType::IntArray)
+            value = std::round(value);
+        Set(ramp.ref, value, ramp.element);
+    }
+    std::erase_if(ramps_, [](const Ramp& ramp) { return ramp.ref == nullptr; });
+}
+
+void World::EndRamps(const DataRef* ref, int offset, int count) {
+    std::erase_if(ramps_, [&](const Ramp& ramp) {
+        return ramp.ref == ref && ramp.element >= offset && ramp.element < offset + count;
+    });
 }
 
 void World::RunFrame(float dt) {

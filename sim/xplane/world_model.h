@@ -3,6 +3,7 @@
 // process, used from the simulator's thread only, as X-Plane's own SDK.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -63,6 +64,13 @@ public:
     void RunFrame(float dt);
     int FrameCount() const { return frameCount_; }
 
+    // Ramps (world.h): one number of ref moving from its value now to
+    // target, which it reaches durationMs after nowMs.
+    void StartRamp(DataRef* ref, int element, double target, uint64_t nowMs, uint64_t durationMs);
+    void StepRamps(uint64_t nowMs);
+    // Ends the ramps of elements offset .. offset + count - 1 of ref.
+    void EndRamps(const DataRef* ref, int offset, int count);
+
     void RegisterLoop(XPLMFlightLoop_f callback, float interval, void* refcon);
     void UnregisterLoop(XPLMFlightLoop_f callback, void* refcon);
     int LoopCount() const;
@@ -100,6 +108,16 @@ private:
         int framesSinceCall = 0;
     };
     std::vector<Loop> loops_;
+
+    struct Ramp {
+        DataRef* ref = nullptr;
+        int element = 0;
+        double from = 0;
+        double to = 0;
+        uint64_t startMs = 0;
+        uint64_t durationMs = 0;
+    };
+    std::vector<Ramp> ramps_;  // in the order they began
     int frameCount_ = 0;
     int runDepth_ = 0;
 };

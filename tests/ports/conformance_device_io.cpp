@@ -119,6 +119,26 @@ TEST_F(DeviceIoConformance, OpensOverlappedOrSynchronousAndNotAMissingPath) {
     EXPECT_EQ(Sync().GetLastError(), kErrorFileNotFound);
 }
 
+// The peer's side, which the protocol stand-ins rely on: the bytes written
+// come to Receive in order and in any cut, and what did not all come in
+// time stays for the next call.
+TEST_F(DeviceIoConformance, ThePeerReceivesWhatWasWrittenInOrder) {
+    uint32_t moved = 0;
+    const uint8_t out[] = {1, 2, 3, 4, 5};
+    Request write;
+    ASSERT_TRUE(DeviceIo().Write(device_.get(), out, 5, &moved, write.Fresh()));
+    Bytes bytes;
+    ASSERT_TRUE(peer_->Receive(3, 1000, &bytes));
+    EXPECT_EQ(bytes, (Bytes{1, 2, 3}));
+    ASSERT_TRUE(peer_->Receive(2, 1000, &bytes));
+    EXPECT_EQ(bytes, (Bytes{4, 5}));
+    EXPECT_FALSE(peer_->Receive(1, 30, &bytes));
+
+    ASSERT_TRUE(DeviceIo().Write(device_.get(), out, 2, &moved, write.Fresh()));
+    EXPECT_FALSE(peer_->Receive(3, 30, &bytes));
+    EXPECT_EQ(peer_->Take(), (Bytes{1, 2}));
+}
+
 TEST_F(DeviceIoConformance, WriteCompletesAtOnceReadWaitsForThePeer) {
     Request write;
     const uint8_t out[] = {1, 2, 3};

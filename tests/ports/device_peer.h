@@ -28,6 +28,13 @@ public:
     virtual bool Send(const std::vector<uint8_t>& bytes) = 0;
     // Everything the port wrote to the device so far, taken.
     virtual std::vector<uint8_t> Take() = 0;
+    // Exactly count bytes that the port wrote, the first not taken yet,
+    // waiting for them at most timeoutMs in all (through the sync port on
+    // the simulation platform).  False when they did not all come in time
+    // or the device is gone; the bytes that came stay for the next call.
+    // What a stand-in that speaks a device's protocol on a thread of its
+    // own reads its requests with.
+    virtual bool Receive(size_t count, uint32_t timeoutMs, std::vector<uint8_t>* bytes) = 0;
     // Goes away (the pipe's server end closes; the loopback device is
     // unplugged): the device's requests in flight end with DisconnectError.
     virtual void Disconnect() = 0;

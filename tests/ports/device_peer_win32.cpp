@@ -30,6 +30,56 @@ public:
     }
 
     std::vector<uint8_t> Take() override {
+        std::vector<uint8_t> bytes = std::move(received_);
+        received_.clear();
+        std::vector<uint8_t> more = TakeWaiting();
+        bytes.insert(bytes.end(), more.begin(), more.end());
+        return bytes;
+    }
+
+    bool Receive(size_t count, uint32_t timeoutMs, std::vector<uint8_t>* bytes) override {
+        ULONGLONG start = ::GetTickCount64();
+        while (received_.size() < count) {
+            if (server_ == INVALID_HANDLE_VALUE)
+                return false;
+            ULONGLONG spent = ::GetTickCount64() - start;
+            if (spent >= timeoutMs)
+                return false;
+            std::vector<uint8_t> chunk(count - received_.size());
+            BOOL done = ::ReadFile(server_, chunk.data(), static_cast<DWORD>(chunk.size()), nullptr,
+                                   Fresh());
+            if (!done && ::GetLastError() != ERROR_IO_PENDING)
+                return false;  // a broken pipe: the port closed its end
+            DWORD read = 0;
+            if (::WaitForSingleObject(event_, static_cast<DWORD>(timeoutMs - spent)) !=
+                WAIT_OBJECT_0) {
+                ::CancelIoEx(server_, &overlapped_);
+                // A read that ended meanwhile still brought its bytes.
+                if (::GetOverlappedResult(server_, &overlapped_, &read, TRUE))
+                    received_.insert(received_.end(), chunk.begin(), chunk.begin() + read);
+                return false;
+            }
+            if (!::GetOverlappedResult(server_, &overlapped_, &read, FALSE))
+                return false;
+            received_.insert(received_.end(), chunk.begin(), chunk.begin() + read);
+        }
+        bytes->assign(received_.begin(), received_.begin() + static_cast<ptrdiff_t>(count));
+        received_.erase(received_.begin(), received_.begin() + static_cast<ptrdiff_t>(count));
+        return true;
+    }
+
+    void Disconnect() override {
+        if (server_ != INVALID_HANDLE_VALUE)
+            ::CloseHandle(server_);
+        server_ = INVALID_HANDLE_VALUE;
+        if (event_ != nullptr)
+            ::CloseHandle(event_);
+        event_ = nullptr;
+    }
+
+private:
+    // The bytes waiting in the pipe now, without waiting for more.
+    std::vector<uint8_t> TakeWaiting() {
         std::vector<uint8_t> bytes;
         DWORD waiting = 0;
         if (server_ == INVALID_HANDLE_VALUE ||
@@ -43,16 +93,6 @@ public:
         return bytes;
     }
 
-    void Disconnect() override {
-        if (server_ != INVALID_HANDLE_VALUE)
-            ::CloseHandle(server_);
-        server_ = INVALID_HANDLE_VALUE;
-        if (event_ != nullptr)
-            ::CloseHandle(event_);
-        event_ = nullptr;
-    }
-
-private:
     // The server end is overlapped (a synchronous end would serialise the
     // peer's calls behind each other); each call is waited for at once.
     OVERLAPPED* Fresh() {
@@ -73,6 +113,7 @@ private:
     HANDLE server_;
     HANDLE event_ = nullptr;
     OVERLAPPED overlapped_{};
+    std::vector<uint8_t> received_;  // read from the pipe, not handed out yet
 };
 
 }  // namespace

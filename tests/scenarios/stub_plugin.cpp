@@ -2,7 +2,11 @@
 // entry-point behaviour (hand-over signals at start and stop, the aircraft
 // message, an idle flight loop while disabled), and on message 0x7F000001
 // from sender 1 it uses every XPLM output the event log reports, so that
-// the host's log can be checked without the whole plugin.
+// the host's log can be checked without the whole plugin.  While enabled,
+// each frame it reads the datarefs test/watch/a and test/watch/b, which a
+// scenario may create as another plugin would publish them, and traces
+// their values (level 2) when they differ from the frame before, as a
+// gauge of them would show them.
 #include <cstdio>
 #include <string>
 
@@ -73,10 +77,57 @@ uint32_t Ticker(void*) {
     return 0;
 }
 
+// A dataref's values as text ("" when there is no such dataref): numbers
+// in the shortest form that %g gives, array elements separated by commas.
+std::wstring Values(XPLMDataRef ref) {
+    if (ref == nullptr)
+        return L"";
+    auto number = [](double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", value);
+        return Wide(text);
+    };
+    switch (XPLMGetDataRefTypes(ref)) {
+        case xplmType_Int:
+            return number(XPLMGetDatai(ref));
+        case xplmType_Float:
+            return number(XPLMGetDataf(ref));
+        case xplmType_Double:
+            return number(XPLMGetDatad(ref));
+        case xplmType_IntArray:
+        case xplmType_FloatArray: {
+            bool ints = XPLMGetDataRefTypes(ref) == xplmType_IntArray;
+            int count =
+                ints ? XPLMGetDatavi(ref, nullptr, 0, 0) : XPLMGetDatavf(ref, nullptr, 0, 0);
+            std::wstring text;
+            for (int i = 0; i < count; ++i) {
+                int integer = 0;
+                float real = 0;
+                if (ints)
+                    XPLMGetDatavi(ref, &integer, i, 1);
+                else
+                    XPLMGetDatavf(ref, &real, i, 1);
+                text += (i == 0 ? L"" : L",") + number(ints ? integer : real);
+            }
+            return L"[" + text + L"]";
+        }
+        default:
+            return L"?";
+    }
+}
+
 float FlightLoop(float, float, int, void*) {
+    static std::wstring watched[2];
     if (g_enabled) {
         XPLMDataRef gear = XPLMFindDataRef("sim/cockpit2/controls/gear_handle_down");
         Trace(3, L"gear " + std::to_wstring(XPLMGetDatai(gear)));
+        const char* names[2] = {"test/watch/a", "test/watch/b"};
+        for (int i = 0; i < 2; ++i) {
+            std::wstring now = Values(XPLMFindDataRef(names[i]));
+            if (now != watched[i] && !now.empty())
+                Trace(2, L"watch " + Wide(names[i]) + L" " + now);
+            watched[i] = now;
+        }
     }
     return -1.0f;
 }

@@ -128,6 +128,152 @@ TEST_F(WorldTest, CreatedDatarefsBehaveLikeBuiltInOnesUntilReset) {
     EXPECT_TRUE(XSim::CreateDataRef("test/ints", XSim::DataType::Float, 1)) << "free again";
 }
 
+TEST_F(WorldTest, ScenarioDatarefsAreCreatedWithTheirTypeAndValue) {
+    struct Case {
+        const char* name;
+        const char* type;
+        const char* value;
+        XPLMDataTypeID xplmType;
+        std::vector<double> values;
+    };
+    const Case cases[] = {
+        {"test/count", "int", "", xplmType_Int, {0}},
+        {"test/needle", "float", "1.5", xplmType_Float, {1.5}},
+        {"test/temperatures", "float[3]", "10, 20.5", xplmType_FloatArray, {10, 20.5, 0}},
+        {"test/switches", "int[4]", "1,0,1,1", xplmType_IntArray, {1, 0, 1, 1}},
+        {"test/empty", "int[0]", "", xplmType_IntArray, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        ASSERT_TRUE(XSim::CreateDataRefFromText(c.name, c.type, c.value, &error)) << error;
+        EXPECT_EQ(XPLMGetDataRefTypes(XPLMFindDataRef(c.name)), c.xplmType);
+        std::vector<double> values;
+        ASSERT_TRUE(XSim::GetDataValues(c.name, &values));
+        EXPECT_EQ(values, c.values);
+    }
+    EXPECT_FLOAT_EQ(XPLMGetDataf(XPLMFindDataRef("test/needle")), 1.5f);
+    EXPECT_TRUE(recorder.writes.empty()) << "the scenario's values are not the plugin's writes";
+}
+
+TEST_F(WorldTest, BadScenarioDatarefsAreRefusedAndNothingIsCreated) {
+    const struct {
+        const char* name;
+        const char* type;
+        const char* value;
+        const char* message;
+    } cases[] = {
+        {"sim/cockpit/radios/com1_freq_hz", "int", "", "exists already"},
+        {"sim/radios/com1_standy_flip", "int", "", "exists already"},
+        {"", "int", "", "bad dataref name"},
+        {"test/a[1]", "int", "", "bad dataref name"},
+        {"test/a", "double", "", "bad dataref type 'double'"},
+        {"test/a", "int[]", "", "bad dataref type"},
+        {"test/a", "float[1048577]", "", "bad dataref type"},
+        {"test/a", "float[-1]", "", "bad dataref type"},
+        {"test/a", "int", "1.5", "bad value '1.5'"},
+        {"test/a", "int", "1,2", "takes one value"},
+        {"test/a", "float[2]", "1,2,3", "too many values"},
+        {"test/a", "float", "x", "bad value 'x'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.type + " " + c.value);
+        std::string error;
+        EXPECT_FALSE(XSim::CreateDataRefFromText(c.name, c.type, c.value, &error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+    EXPECT_FALSE(XSim::HasDataRef("test/a"));
+}
+
+TEST_F(WorldTest, ARampMovesOneNumberInAStraightLineAtEachStep) {
+    ASSERT_TRUE(XSim::CreateDataRefFromText("test/needle", "float", "10", nullptr));
+    ASSERT_TRUE(XSim::CreateDataRefFromText("test/count", "int", "0", nullptr));
+    ASSERT_TRUE(XSim::CreateDataRefFromText("test/row", "float[3]", "1,2,3", nullptr));
+    std::string error;
+    ASSERT_TRUE(XSim::StartRamp("test/needle", "20", 100, 1000, &error)) << error;
+    ASSERT_TRUE(XSim::StartRamp("test/count", "3", 100, 1000, &error)) << error;
+    ASSERT_TRUE(XSim::StartRamp("test/row[1]", "-2", 40, 1000, &error)) << error;
+    EXPECT_EQ(Value("test/needle"), 10) << "nothing moves before a step";
+    struct Step {
+        uint64_t now;
+        double needle;
+        double count;  // rounded to the nearest whole number
+        double row1;
+    };
+    const Step steps[] = {
+        {1000, 10, 0, 2},  {1020, 12, 1, 0},  {1050, 15, 2, -2},
+        {1090, 19, 3, -2}, {1100, 20, 3, -2}, {1200, 20, 3, -2},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.now);
+        XSim::StepRamps(step.now);
+        EXPECT_FLOAT_EQ(Value("test/needle"), step.needle);
+        EXPECT_EQ(Value("test/count"), step.count);
+        EXPECT_EQ(Value("test/row", 1), step.row1);
+        EXPECT_EQ(Value("test/row", 0), 1) << "the other elements stay";
+    }
+    // Ended: setting by hand is not undone by a later step.
+    Set("test/needle 5");
+    XSim::StepRamps(1300);
+    EXPECT_EQ(Value("test/needle"), 5);
+    EXPECT_TRUE(recorder.writes.empty()) << "ramps are the world's own changes";
+}
+
+TEST_F(WorldTest, ASetEndsTheRampAndANewRampReplacesTheOld) {
+    ASSERT_TRUE(XSim::CreateDataRefFromText("test/needle", "float", "0", nullptr));
+    ASSERT_TRUE(XSim::StartRamp("test/needle", "100", 1000, 0, nullptr));
+    XSim::StepRamps(500);
+    EXPECT_EQ(Value("test/needle"), 50);
+    Set("test/needle 7");
+    XSim::StepRamps(600);
+    EXPECT_EQ(Value("test/needle"), 7) << "the set ends the ramp";
+
+    ASSERT_TRUE(XSim::StartRamp("test/needle", "100", 1000, 600, nullptr));
+    ASSERT_TRUE(XSim::StartRamp("test/needle", "-3", 0, 700, nullptr));  // from 7 at once
+    XSim::StepRamps(700);
+    EXPECT_EQ(Value("test/needle"), -3);
+    XSim::StepRamps(1600);
+    EXPECT_EQ(Value("test/needle"), -3) << "the first ramp was replaced";
+
+    // A built-in dataref ramps the same way, and Reset ends every ramp.
+    const double start = Value("sim/cockpit/autopilot/altitude");
+    ASSERT_TRUE(XSim::StartRamp("sim/cockpit/autopilot/altitude", "20000", 100, 0, nullptr));
+    XSim::StepRamps(50);
+    EXPECT_EQ(Value("sim/cockpit/autopilot/altitude"), (start + 20000) / 2);
+    XSim::Reset();
+    XSim::StepRamps(100);
+    EXPECT_EQ(Value("sim/cockpit/autopilot/altitude"), start);
+}
+
+TEST_F(WorldTest, BadRampsAreRefusedAndChangeNothing) {
+    ASSERT_TRUE(XSim::CreateDataRefFromText("test/row", "float[2]", "1,2", nullptr));
+    ASSERT_TRUE(XSim::CreateDataRef("test/bytes", XSim::DataType::Bytes, 2));
+    ASSERT_TRUE(XSim::CreateDataRefFromText("test/none", "float[0]", "", nullptr));
+    const struct {
+        const char* target;
+        const char* value;
+        const char* message;
+    } cases[] = {
+        {"test/nothing", "1", "unknown dataref 'test/nothing'"},
+        {"test/row", "1", "is an array: ramp one element, 'test/row[i]'"},
+        {"test/row[2]", "1", "index 2 out of range"},
+        {"test/bytes[0]", "1", "holds bytes"},
+        {"test/none", "1", "is an array"},
+        {"sim/cockpit/radios/com1_freq_hz", "118.5", "bad value '118.5'"},
+        {"test/row[0]", "1,2", "takes one value"},
+        {"test/row[0]", "up", "bad value 'up'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        std::string error;
+        EXPECT_FALSE(XSim::StartRamp(c.target, c.value, 100, 0, &error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+    XSim::StepRamps(1000);
+    EXPECT_EQ(Value("test/row", 0), 1);
+    EXPECT_EQ(Value("test/row", 1), 2);
+}
+
 TEST_F(WorldTest, ResetRestoresStartValuesAndKeepsHandles) {
     XPLMDataRef com1 = XPLMFindDataRef("sim/cockpit/radios/com1_freq_hz");
     XPLMCommandRef flip = XPLMFindCommand("sim/radios/com1_standy_flip");
