@@ -149,7 +149,7 @@ void CGlassLinkGdp::SetLed(int32_t index, uint8_t state) {
     stored = state;
 }
 
-int32_t CGlassLinkGdp::SetImage(const uint8_t* bytes, size_t size) {
+int32_t CGlassLinkGdp::SetImage(const uint8_t* bytes, size_t size, Platform::Handle abandonEvent) {
     ORV_TRACE_SCOPE(kKeyword);
     if (bytes == nullptr || size != kGdpImageBytes) {
         WriteTrace(TRACE_LEVEL_FAILURE, kKeyword, TRACE_KIND_MESSAGE,
@@ -160,6 +160,12 @@ int32_t CGlassLinkGdp::SetImage(const uint8_t* bytes, size_t size) {
     Platform::LockGuard hold(lock.get());
     if (!active)
         return 0;
+    // The exchange's abandon event, for its reads and writes.
+    struct Abandon {
+        Platform::Handle& slot;
+        Abandon(Platform::Handle& s, Platform::Handle event) : slot(s) { slot = event; }
+        ~Abandon() { slot = nullptr; }
+    } scope(abandon, abandonEvent);
     GdpMessageHeader header;
     InitMsgHeader(&header, kGdpImageBytes, GDP_COMMAND_SET_IMAGE, 0, 0);
     uint32_t written = 0;
@@ -174,7 +180,7 @@ int32_t CGlassLinkGdp::GetResult() {
     ORV_TRACE_SCOPE(kKeyword);
     Platform::LockGuard hold(lock.get());
     GdpMessageHeader response;
-    for (int attempt = 0; attempt < kGdpResponseAttempts && active; ++attempt) {
+    for (int attempt = 0; attempt < kGdpResponseAttempts && active && !Abandoned(); ++attempt) {
         response.fill(0);
         uint32_t read = 0;
         if (IoRead(response.data(), kGdpHeaderBytes, &read) != 1)
@@ -195,7 +201,7 @@ void CGlassLinkGdp::EatBytes(int32_t count) {
     Platform::LockGuard hold(lock.get());
     std::array<uint8_t, kGdpScratchBytes> scratch;
     int32_t remaining = count;
-    while (remaining > 0 && active) {
+    while (remaining > 0 && active && !Abandoned()) {
         uint32_t want = std::min(static_cast<uint32_t>(remaining), kGdpScratchBytes);
         uint32_t read = 0;
         if (IoRead(scratch.data(), want, &read) != 1)
@@ -218,6 +224,11 @@ int32_t CGlassLinkGdp::IoRead(void* buffer, uint32_t size, uint32_t* transferred
 int32_t CGlassLinkGdp::IoWrite(const void* buffer, uint32_t size, uint32_t* transferred) {
     ORV_TRACE_SCOPE(kKeyword);
     return Transfer(true, nullptr, buffer, size, transferred);
+}
+
+bool CGlassLinkGdp::Abandoned() const {
+    return abandon != nullptr &&
+           Platform::Sync().WaitForSingleObject(abandon, 0) == Platform::kWaitObject0;
 }
 
 uint8_t CGlassLinkGdp::LedState(int32_t index) const {
@@ -254,7 +265,21 @@ int32_t CGlassLinkGdp::Transfer(bool write, void* readInto, const void* writeFro
         return 0;
     }
     if (status == COverlappedRequest::Status::Pending) {
-        uint32_t wait = Platform::Sync().WaitForSingleObject(request.Event(), kGdpIoTimeoutMs);
+        uint32_t wait = Platform::kWaitObject0;
+        if (abandon != nullptr) {
+            const Platform::Handle events[] = {request.Event(), abandon};
+            wait = Platform::Sync().WaitForMultipleObjects(2, events, false, kGdpIoTimeoutMs);
+            if (wait == Platform::kWaitObject0 + 1) {
+                WriteTrace(TRACE_LEVEL_EVENT, kKeyword, TRACE_KIND_MESSAGE,
+                           read ? L"The read request was abandoned"
+                                : L"The write request was abandoned");
+                Platform::DeviceIo().CancelIo(device.get());
+                request.Collect();
+                return 0;
+            }
+        } else {
+            wait = Platform::Sync().WaitForSingleObject(request.Event(), kGdpIoTimeoutMs);
+        }
         if (wait != Platform::kWaitObject0) {
             WriteTrace(
                 TRACE_LEVEL_FAILURE, kKeyword, TRACE_KIND_MESSAGE,

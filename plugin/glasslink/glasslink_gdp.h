@@ -108,8 +108,11 @@ public:
     void SetLed(int32_t index, uint8_t state);
     // Sends the picture: the header, then the 230400 bytes in one write,
     // then reads the response.  1 when both writes succeeded and a response
-    // came, 0 otherwise.
-    int32_t SetImage(const uint8_t* bytes, size_t size);
+    // came, 0 otherwise.  When abandon (an event of the sync port) is set,
+    // the exchange stops at once, its request cancelled, and gives 0: the
+    // caller's way to end a transfer to a device that does not answer (the
+    // panel's render thread, when the panel goes).
+    int32_t SetImage(const uint8_t* bytes, size_t size, Platform::Handle abandon = nullptr);
 
     // The protocol's steps.
     // Reads the serial number on a synchronous handle of its own; on
@@ -139,6 +142,8 @@ private:
     // IoRead (into readInto) and IoWrite (from writeFrom).
     int32_t Transfer(bool write, void* readInto, const void* writeFrom, uint32_t size,
                      uint32_t* transferred);
+    // Whether the exchange in progress was abandoned (under lock).
+    bool Abandoned() const;
 
     // Held around every exchange, Initialize and Uninitialize.
     Platform::ScopedLock lock;
@@ -151,6 +156,9 @@ private:
     // it between its steps, stops early.
     std::atomic<bool> active{false};
     std::array<uint8_t, kGdpLedCount> ledStates = {};
+    // The event that abandons the exchange in progress (SetImage's), or
+    // null; set and read under lock.
+    Platform::Handle abandon = nullptr;
     std::wstring serialNumber;
 };
 

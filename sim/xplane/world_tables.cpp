@@ -94,6 +94,20 @@ const std::vector<DataDef>& DataTable() {
         {"sim/cockpit2/gauges/indicators/altitude_ft_pilot", F, 1, {500.0}},
         {"sim/cockpit2/autopilot/altitude_hold_armed", I, 1, {}},
 
+        // What the sample gauges of the gauge display panel read: the
+        // aircraft stands on the ground heading north, engine idling.
+        {"sim/cockpit2/gauges/indicators/airspeed_kts_pilot", F, 1, {}},
+        {"sim/cockpit2/gauges/indicators/pitch_AHARS_deg_pilot", F, 1, {}},
+        {"sim/cockpit2/gauges/indicators/roll_AHARS_deg_pilot", F, 1, {}},
+        {"sim/cockpit2/gauges/indicators/heading_AHARS_deg_mag_pilot", F, 1, {}},
+        {"sim/cockpit2/gauges/indicators/vvi_fpm_pilot", F, 1, {}},
+        {"sim/cockpit2/autopilot/heading_dial_deg_mag_pilot", F, 1, {270.0}},
+        {"sim/cockpit2/engine/indicators/N1_percent", FA, 8, {22.0}},
+        {"sim/cockpit2/fuel/fuel_quantity", FA, 9, {60.0, 60.0}},
+        {"sim/cockpit2/annunciators/low_voltage", I, 1, {}},
+        {"sim/cockpit2/annunciators/oil_pressure_low", IA, 8, {}},
+        {"sim/time/local_time_sec", F, 1, {36000.0}},
+
         // Further state that the commands act on.
         {"sim/cockpit2/electrical/battery_on", IA, 8, {1}},
         {"sim/cockpit2/electrical/generator_on", IA, 8, {1}},

@@ -24,6 +24,7 @@
 #include "plugin/devices/avionex.h"
 #include "sim/devices/device_kinds.h"
 #include "sim/devices/gdp.h"
+#include "tests/ports/port_test_support.h"
 #include "tests/unit/trace_fixture.h"
 
 namespace Orv {
@@ -310,6 +311,39 @@ TEST_F(GdpDisplayTest, ADeviceThatNeverAnswersCostsTenReadsOf500Ms) {
     gdp->SetLed(6, 1);
     EXPECT_EQ(gdp->LedState(6), 1);
     EXPECT_EQ(Reads(), 30u);
+}
+
+// An image on its way to a device that does not answer stops as soon as its
+// abandon event is set: a read in flight is cancelled, no attempt follows.
+TEST_F(GdpDisplayTest, AnAbandonedImageStopsAtOnce) {
+    ASSERT_TRUE(gdp->Initialize());
+    Fault(Sim::DeviceFault::Silent, 1);
+    Platform::ScopedEvent abandon(Platform::Sync().CreateEvent(true, false));
+    Bytes picture = Picture(5);
+    // Set from the start: the writes go, no response is waited for.
+    Platform::Sync().SetEvent(abandon.get());
+    uint64_t start = Sim::Now();
+    EXPECT_EQ(gdp->SetImage(picture.data(), picture.size(), abandon.get()), 0);
+    EXPECT_EQ(Sim::Now() - start, 0u);
+    EXPECT_EQ(Reads(), 0u);
+    // Set by another thread while a response read waits: it ends then.
+    Platform::Sync().ResetEvent(abandon.get());
+    auto before = Sim::BusUsage();
+    PortTest::PortThread setter([&] {
+        Platform::Sync().Sleep(1200);
+        Platform::Sync().SetEvent(abandon.get());
+        return 0u;
+    });
+    start = Sim::Now();
+    EXPECT_EQ(gdp->SetImage(picture.data(), picture.size(), abandon.get()), 0);
+    EXPECT_EQ(Sim::Now() - start, 1200u);
+    EXPECT_EQ(Reads(), 3u);
+    EXPECT_EQ(Traced(L"The read request was abandoned"), 1u);
+    EXPECT_EQ(Sim::BusUsage().pendingReads, before.pendingReads);
+    // Without the event, the same exchange takes its ten attempts.
+    start = Sim::Now();
+    EXPECT_EQ(gdp->SetImage(picture.data(), picture.size()), 0);
+    EXPECT_EQ(Sim::Now() - start, 5000u);
 }
 
 TEST_F(GdpDisplayTest, AFailedWriteKeepsTheStoredStateSoTheNextCallSendsAgain) {
