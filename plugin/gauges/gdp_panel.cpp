@@ -120,10 +120,8 @@ void CGDPanel::OnInitialize() {
 
 void CGDPanel::OnUninitialize() {
     ORV_TRACE_SCOPE(kKeyword);
-    // The render thread first, so that the LEDs go dark without waiting for
-    // a picture on its way.
-    StopRenderThread();
     SetLeds(false);
+    StopRenderThread();
     Platform::ComScope com;
     SaveGauge();
 }
@@ -306,25 +304,15 @@ void CGDPanel::SetLeds(bool on) {
     std::shared_ptr<CGlassLinkGdp> display = Display();
     if (!display)
         return;
-    // A frame never waits for the device: an LED that meets a picture on
-    // its way is sent on a later frame.  At the panel's end (the render
-    // thread stopped) the LEDs are sent whatever it takes.
-    auto set = [&display, on](int32_t led, bool lit) {
-        uint8_t state = on && lit ? 1 : 0;
-        if (on)
-            display->TrySetLed(led, state);
-        else
-            display->SetLed(led, state);
-    };
     const GaugeDocument* document = gauges[current]->Document();
     for (int32_t led = 1; led <= 6; ++led) {
         bool bound = false;
         for (const GaugeButtonEvent& event : document->buttonEvents)
             bound = bound || event.id == led;
-        set(led, bound);
+        display->SetLed(led, on && bound ? 1 : 0);
     }
-    set(7, true);
-    set(8, true);
+    display->SetLed(7, on ? 1 : 0);
+    display->SetLed(8, on ? 1 : 0);
 }
 
 void CGDPanel::MarkDirty() {

@@ -135,29 +135,10 @@ void CGlassLinkGdp::SetLed(int32_t index, uint8_t state) {
     if (index < 0 || index >= kGdpLedCount)
         return;
     Platform::LockGuard hold(lock.get());
-    SendLed(index, state);
-}
-
-bool CGlassLinkGdp::TrySetLed(int32_t index, uint8_t state) {
-    ORV_TRACE_SCOPE(kKeyword);
-    if (index < 0 || index >= kGdpLedCount)
-        return true;
-    // Nothing to send: no need for the device at all.
-    if (ledStates[static_cast<size_t>(index)].load() == state)
-        return true;
-    Platform::TryLockGuard hold(lock.get());
-    if (!hold.owns())
-        return false;  // an exchange is under way: the LED goes next time
-    SendLed(index, state);
-    return true;
-}
-
-// Under lock.
-void CGlassLinkGdp::SendLed(int32_t index, uint8_t state) {
     if (!active)
         return;
-    std::atomic<uint8_t>& stored = ledStates[static_cast<size_t>(index)];
-    if (stored.load() == state)
+    uint8_t& stored = ledStates[static_cast<size_t>(index)];
+    if (stored == state)
         return;
     GdpMessageHeader header;
     InitMsgHeader(&header, 0, GDP_COMMAND_SET_LED, static_cast<uint32_t>(index), state);
@@ -165,7 +146,7 @@ void CGlassLinkGdp::SendLed(int32_t index, uint8_t state) {
     if (IoWrite(header.data(), kGdpHeaderBytes, &written) != 1)
         return;  // the stored state stays, so the next call sends again
     GetResult();
-    stored.store(state);
+    stored = state;
 }
 
 int32_t CGlassLinkGdp::SetImage(const uint8_t* bytes, size_t size, Platform::Handle abandonEvent) {
@@ -255,7 +236,7 @@ uint8_t CGlassLinkGdp::LedState(int32_t index) const {
     if (index < 0 || index >= kGdpLedCount)
         return 0;
     Platform::LockGuard hold(lock.get());
-    return ledStates[static_cast<size_t>(index)].load();
+    return ledStates[static_cast<size_t>(index)];
 }
 
 int32_t CGlassLinkGdp::Transfer(bool write, void* readInto, const void* writeFrom, uint32_t size,
@@ -289,9 +270,9 @@ int32_t CGlassLinkGdp::Transfer(bool write, void* readInto, const void* writeFro
             const Platform::Handle events[] = {request.Event(), abandon};
             wait = Platform::Sync().WaitForMultipleObjects(2, events, false, kGdpIoTimeoutMs);
             if (wait == Platform::kWaitObject0 + 1) {
-                WriteTrace(
-                    TRACE_LEVEL_EVENT, kKeyword, TRACE_KIND_MESSAGE,
-                    read ? L"The read request was abandoned" : L"The write request was abandoned");
+                WriteTrace(TRACE_LEVEL_EVENT, kKeyword, TRACE_KIND_MESSAGE,
+                           read ? L"The read request was abandoned"
+                                : L"The write request was abandoned");
                 Platform::DeviceIo().CancelIo(device.get());
                 request.Collect();
                 return 0;

@@ -106,12 +106,6 @@ public:
     // only when the request was written, so after a failed write the next
     // call sends again.
     void SetLed(int32_t index, uint8_t state);
-    // The same for a thread that must not wait for the device (the
-    // simulator's frame): when another exchange is under way nothing is
-    // sent and false comes back, the stored state unchanged, so that the
-    // next call sends it.  True when the LED is in the state asked for or
-    // was sent (or its request failed, as SetLed's can).
-    bool TrySetLed(int32_t index, uint8_t state);
     // Sends the picture: the header, then the 230400 bytes in one write,
     // then reads the response.  1 when both writes succeeded and a response
     // came, 0 otherwise.  When abandon (an event of the sync port) is set,
@@ -150,8 +144,6 @@ private:
                      uint32_t* transferred);
     // Whether the exchange in progress was abandoned (under lock).
     bool Abandoned() const;
-    // SetLed's exchange, under lock.
-    void SendLed(int32_t index, uint8_t state);
 
     // Held around every exchange, Initialize and Uninitialize.
     Platform::ScopedLock lock;
@@ -163,8 +155,7 @@ private:
     // before it takes the lock, so that an exchange in flight, which reads
     // it between its steps, stops early.
     std::atomic<bool> active{false};
-    // Written under lock; read without it by TrySetLed's first look.
-    std::array<std::atomic<uint8_t>, kGdpLedCount> ledStates = {};
+    std::array<uint8_t, kGdpLedCount> ledStates = {};
     // The event that abandons the exchange in progress (SetImage's), or
     // null; set and read under lock.
     Platform::Handle abandon = nullptr;

@@ -346,27 +346,6 @@ TEST_F(GdpDisplayTest, AnAbandonedImageStopsAtOnce) {
     EXPECT_EQ(Sim::Now() - start, 5000u);
 }
 
-// The frame's LED call never waits for the device: while a picture is on
-// its way it sends nothing and says so, and sends on the next call.
-TEST_F(GdpDisplayTest, TrySetLedDoesNotWaitForAnExchange) {
-    ASSERT_TRUE(gdp->Initialize());
-    EXPECT_TRUE(gdp->TrySetLed(2, 0));  // already off: nothing to do
-    EXPECT_EQ(Get<size_t>([](GdpDevice& m) { return m.Requests(); }), 0u);
-    Fault(Sim::DeviceFault::Silent, 1);
-    Bytes picture = Picture(7);
-    PortTest::PortThread sender(
-        [&] { return static_cast<uint32_t>(gdp->SetImage(picture.data(), picture.size())); });
-    Platform::Sync().Sleep(100);
-    uint64_t start = Sim::Now();
-    EXPECT_FALSE(gdp->TrySetLed(2, 1));
-    EXPECT_EQ(Sim::Now(), start);
-    ASSERT_EQ(sender.Join(), Platform::kWaitObject0);
-    EXPECT_EQ(gdp->LedState(2), 0);
-    Fault(Sim::DeviceFault::Silent, 0);
-    EXPECT_TRUE(gdp->TrySetLed(2, 1));
-    EXPECT_EQ(gdp->LedState(2), 1);
-}
-
 TEST_F(GdpDisplayTest, AFailedWriteKeepsTheStoredStateSoTheNextCallSendsAgain) {
     ASSERT_TRUE(gdp->Initialize());
     Fault(Sim::DeviceFault::Write, 31);
