@@ -120,8 +120,11 @@ void CGDPanel::OnInitialize() {
 
 void CGDPanel::OnUninitialize() {
     ORV_TRACE_SCOPE(kKeyword);
-    SetLeds(false);
+    // The render thread first, so that the LEDs go dark after the last
+    // picture rather than in its way.
     StopRenderThread();
+    if (!gauges.empty())
+        SetLeds(0);
     Platform::ComScope com;
     SaveGauge();
 }
@@ -297,22 +300,27 @@ std::shared_ptr<CGlassLinkGdp> CGDPanel::Display() {
     return std::dynamic_pointer_cast<CGlassLinkGdp>(manager->GetGlassLink(serial));
 }
 
-void CGDPanel::SetLeds(bool on) {
-    ORV_TRACE_SCOPE(kKeyword);
+// The LEDs beside the soft buttons of the shown gauge (1 to 6, when the
+// gauge binds the button) and 7 and 8, as bits; none without a gauge.
+uint16_t CGDPanel::LedsWanted() const {
     if (current >= gauges.size())
-        return;
+        return 0;
+    uint16_t bits = 1u << 7 | 1u << 8;
+    for (const GaugeButtonEvent& event : gauges[current]->Document()->buttonEvents)
+        if (event.id >= 1 && event.id <= 6)
+            bits = static_cast<uint16_t>(bits | 1u << event.id);
+    return bits;
+}
+
+// The LEDs 1 to 8 as the bits say; the display sends only changes.  LED 0
+// is never set.
+void CGDPanel::SetLeds(uint16_t bits) {
+    ORV_TRACE_SCOPE(kKeyword);
     std::shared_ptr<CGlassLinkGdp> display = Display();
     if (!display)
         return;
-    const GaugeDocument* document = gauges[current]->Document();
-    for (int32_t led = 1; led <= 6; ++led) {
-        bool bound = false;
-        for (const GaugeButtonEvent& event : document->buttonEvents)
-            bound = bound || event.id == led;
-        display->SetLed(led, on && bound ? 1 : 0);
-    }
-    display->SetLed(7, on ? 1 : 0);
-    display->SetLed(8, on ? 1 : 0);
+    for (int32_t led = 1; led <= 8; ++led)
+        display->SetLed(led, (bits >> led) & 1u ? 1 : 0);
 }
 
 void CGDPanel::MarkDirty() {
@@ -322,7 +330,9 @@ void CGDPanel::MarkDirty() {
 
 void CGDPanel::OnNotify() {
     ORV_TRACE_SCOPE(kKeyword);
-    SetLeds(true);
+    // The render thread lights them: an exchange with the device may take
+    // seconds, and a frame never waits for the device.
+    wantedLeds.store(LedsWanted());
     Platform::TryLockGuard guard(lock.get());
     if (!guard.owns())
         return;  // the render thread has the gauge: refreshed next frame
@@ -385,11 +395,16 @@ uint32_t CGDPanel::IoThreadRoutine(void* self) {
 void CGDPanel::RenderLoop() {
     ORV_TRACE_SCOPE(kKeyword);
     Platform::ISync& sync = Platform::Sync();
-    // The first picture after the start delay; a stop ends the wait.
-    if (sync.WaitForSingleObject(stopEvent.get(), kRenderStartDelay) != Platform::kWaitTimeout)
-        return;
-    while (sync.WaitForSingleObject(stopEvent.get(), kRenderInterval) == Platform::kWaitTimeout)
-        RenderGauge();
+    // Every pass sets the LEDs the frames want; the pictures begin after the
+    // start delay.  A stop ends the wait at once.
+    const uint32_t start = sync.GetTickCount();
+    bool drawing = false;
+    while (sync.WaitForSingleObject(stopEvent.get(), kRenderInterval) == Platform::kWaitTimeout) {
+        SetLeds(wantedLeds.load());
+        drawing = drawing || sync.GetTickCount() - start >= kRenderStartDelay;
+        if (drawing)
+            RenderGauge();
+    }
 }
 
 // One pass: the shown gauge drawn under the lock when it is dirty, then the

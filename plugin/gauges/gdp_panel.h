@@ -19,12 +19,13 @@
 // gauge's store and document: the render thread holds it while it draws
 // (not while the picture goes to the device, so that the knob, which waits
 // for it, never waits for the device), a frame only tries it (and skips its
-// refresh when it is busy).  The display device serialises its own
-// exchanges, so the frame's LED requests and the render thread's picture
-// never interleave; the panel's stop event abandons a transfer in progress,
-// so that the render thread ends at once when the panel goes.
+// refresh when it is busy).  A frame never talks to the device: it notes
+// which LEDs it wants, and the render thread sets them on its passes, every
+// 50 ms from the start.  The panel's stop event abandons a transfer in
+// progress, so that the render thread ends at once when the panel goes.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -103,7 +104,8 @@ private:
     void InitGauges();
     void LoadGauge();
     void SaveGauge();
-    void SetLeds(bool on);
+    uint16_t LedsWanted() const;
+    void SetLeds(uint16_t bits);
     static uint32_t IoThreadRoutine(void* self);
     void RenderLoop();
     void RenderGauge();
@@ -119,6 +121,9 @@ private:
     // Counts the changes that make the gauge dirty: a picture counts as
     // sent only when no change came while it was on its way.
     uint64_t generation = 0;
+    // The LEDs the frames want lit (bit n for LED n), set by the render
+    // thread.
+    std::atomic<uint16_t> wantedLeds{0};
     Platform::ScopedLock lock;
     Platform::ScopedEvent stopEvent;
     // The render thread's picture, made once.
