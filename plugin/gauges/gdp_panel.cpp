@@ -124,7 +124,7 @@ void CGDPanel::OnUninitialize() {
     // picture rather than in its way.
     StopRenderThread();
     if (!gauges.empty())
-        SetLeds(0);
+        SetLeds(0, nullptr);
     Platform::ComScope com;
     SaveGauge();
 }
@@ -314,13 +314,13 @@ uint16_t CGDPanel::LedsWanted() const {
 
 // The LEDs 1 to 8 as the bits say; the display sends only changes.  LED 0
 // is never set.
-void CGDPanel::SetLeds(uint16_t bits) {
+void CGDPanel::SetLeds(uint16_t bits, Platform::Handle abandon) {
     ORV_TRACE_SCOPE(kKeyword);
     std::shared_ptr<CGlassLinkGdp> display = Display();
     if (!display)
         return;
     for (int32_t led = 1; led <= 8; ++led)
-        display->SetLed(led, (bits >> led) & 1u ? 1 : 0);
+        display->SetLed(led, (bits >> led) & 1u ? 1 : 0, abandon);
 }
 
 void CGDPanel::MarkDirty() {
@@ -395,15 +395,18 @@ uint32_t CGDPanel::IoThreadRoutine(void* self) {
 void CGDPanel::RenderLoop() {
     ORV_TRACE_SCOPE(kKeyword);
     Platform::ISync& sync = Platform::Sync();
-    // Every pass sets the LEDs the frames want; the pictures begin after the
-    // start delay.  A stop ends the wait at once.
+    // Every pass sends the picture when it is due, then sets the LEDs the
+    // frames want; the pictures begin after the start delay.  A stop ends
+    // the wait at once.
     const uint32_t start = sync.GetTickCount();
     bool drawing = false;
     while (sync.WaitForSingleObject(stopEvent.get(), kRenderInterval) == Platform::kWaitTimeout) {
-        SetLeds(wantedLeds.load());
+        // The picture first: with a device that does not answer, every
+        // exchange costs seconds, and the picture matters most.
         drawing = drawing || sync.GetTickCount() - start >= kRenderStartDelay;
         if (drawing)
             RenderGauge();
+        SetLeds(wantedLeds.load(), stopEvent.get());
     }
 }
 

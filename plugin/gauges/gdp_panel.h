@@ -105,7 +105,9 @@ private:
     void LoadGauge();
     void SaveGauge();
     uint16_t LedsWanted() const;
-    void SetLeds(uint16_t bits);
+    // abandon: an event that ends the exchanges at once (the render thread's
+    // stop event), or null.
+    void SetLeds(uint16_t bits, Platform::Handle abandon);
     static uint32_t IoThreadRoutine(void* self);
     void RenderLoop();
     void RenderGauge();

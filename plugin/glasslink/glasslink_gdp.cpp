@@ -130,13 +130,31 @@ void CGlassLinkGdp::InitMsgHeader(GdpMessageHeader* header, uint32_t payloadLeng
             (*header)[4 * word + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
 }
 
-void CGlassLinkGdp::SetLed(int32_t index, uint8_t state) {
+namespace {
+
+// An exchange's abandon event, held in the object's slot for its reads and
+// writes.
+class AbandonScope {
+public:
+    AbandonScope(Platform::Handle& slot, Platform::Handle event) : slot_(slot) { slot_ = event; }
+    ~AbandonScope() { slot_ = nullptr; }
+    AbandonScope(const AbandonScope&) = delete;
+    AbandonScope& operator=(const AbandonScope&) = delete;
+
+private:
+    Platform::Handle& slot_;
+};
+
+}  // namespace
+
+void CGlassLinkGdp::SetLed(int32_t index, uint8_t state, Platform::Handle abandonEvent) {
     ORV_TRACE_SCOPE(kKeyword);
     if (index < 0 || index >= kGdpLedCount)
         return;
     Platform::LockGuard hold(lock.get());
     if (!active)
         return;
+    AbandonScope scope(abandon, abandonEvent);
     uint8_t& stored = ledStates[static_cast<size_t>(index)];
     if (stored == state)
         return;
@@ -160,12 +178,7 @@ int32_t CGlassLinkGdp::SetImage(const uint8_t* bytes, size_t size, Platform::Han
     Platform::LockGuard hold(lock.get());
     if (!active)
         return 0;
-    // The exchange's abandon event, for its reads and writes.
-    struct Abandon {
-        Platform::Handle& slot;
-        Abandon(Platform::Handle& s, Platform::Handle event) : slot(s) { slot = event; }
-        ~Abandon() { slot = nullptr; }
-    } scope(abandon, abandonEvent);
+    AbandonScope scope(abandon, abandonEvent);
     GdpMessageHeader header;
     InitMsgHeader(&header, kGdpImageBytes, GDP_COMMAND_SET_IMAGE, 0, 0);
     uint32_t written = 0;
@@ -270,9 +283,9 @@ int32_t CGlassLinkGdp::Transfer(bool write, void* readInto, const void* writeFro
             const Platform::Handle events[] = {request.Event(), abandon};
             wait = Platform::Sync().WaitForMultipleObjects(2, events, false, kGdpIoTimeoutMs);
             if (wait == Platform::kWaitObject0 + 1) {
-                WriteTrace(TRACE_LEVEL_EVENT, kKeyword, TRACE_KIND_MESSAGE,
-                           read ? L"The read request was abandoned"
-                                : L"The write request was abandoned");
+                WriteTrace(
+                    TRACE_LEVEL_EVENT, kKeyword, TRACE_KIND_MESSAGE,
+                    read ? L"The read request was abandoned" : L"The write request was abandoned");
                 Platform::DeviceIo().CancelIo(device.get());
                 request.Collect();
                 return 0;

@@ -105,7 +105,8 @@ public:
     // the LED's stored state already is state; the stored state changes
     // only when the request was written, so after a failed write the next
     // call sends again.
-    void SetLed(int32_t index, uint8_t state);
+    // abandon: as for SetImage.
+    void SetLed(int32_t index, uint8_t state, Platform::Handle abandon = nullptr);
     // Sends the picture: the header, then the 230400 bytes in one write,
     // then reads the response.  1 when both writes succeeded and a response
     // came, 0 otherwise.  When abandon (an event of the sync port) is set,
