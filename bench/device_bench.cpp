@@ -23,6 +23,7 @@
 #include "plugin/devices/avionex.h"
 #include "plugin/devices/glasslink.h"
 #include "sim/devices/device_kinds.h"
+#include "sim/devices/gdp.h"
 #include "sim/devices/glasslink_stub.h"
 #include "sim/xplane/world.h"
 
@@ -115,12 +116,39 @@ public:
     static inline std::atomic<long> requests{0};
 };
 
+// The gauge the gauge display panel shows in the six-device frame: twenty
+// variables of every name form, read by its scripts.
+constexpr const char* kBenchGauge = R"(<Gauge Name="Bench">
+  <Element><Visible>(A:sim/cockpit2/gauges/indicators/airspeed_kts_pilot,knots)
+    (A:sim/cockpit2/gauges/indicators/altitude_ft_pilot,feet) +
+    (A:sim/cockpit2/gauges/indicators/pitch_AHARS_deg_pilot,degrees) +
+    (A:sim/cockpit2/gauges/indicators/roll_AHARS_deg_pilot,degrees) +
+    (A:sim/cockpit2/gauges/indicators/heading_AHARS_deg_mag_pilot,degrees) +</Visible></Element>
+  <Element><Visible>(A:sim/cockpit2/gauges/indicators/vvi_fpm_pilot,number)
+    (A:sim/cockpit2/autopilot/heading_dial_deg_mag_pilot,degrees) +
+    (A:sim/cockpit2/engine/indicators/N1_percent:0,percent) +
+    (A:sim/cockpit2/engine/indicators/oil_pressure_psi:0,number) +
+    (A:sim/cockpit2/engine/indicators/oil_temperature_deg_C:0,number) +</Visible></Element>
+  <Element><Visible>(A:sim/cockpit2/fuel/fuel_quantity:0,number)
+    (A:sim/cockpit2/fuel/fuel_quantity:1,number) +
+    (A:sim/cockpit2/annunciators/low_voltage:n,bool) +
+    (A:sim/cockpit2/annunciators/oil_pressure_low:n0,bool) +
+    (A:sim/time/local_time_sec,number) +</Visible></Element>
+  <Element><Visible>(A:sim/cockpit/autopilot/altitude,feet)
+    (A:sim/cockpit/autopilot/heading_mag,degrees) +
+    (A:sim/cockpit/autopilot/airspeed,knots) +
+    (A:sim/cockpit/radios/nav1_obs_degm,degrees) +
+    (A:sim/cockpit2/controls/flap_ratio,number) +</Visible></Element>
+</Gauge>
+)";
+
 // One simulator frame of the started, enabled plugin with the toggle,
 // tuner, mode and annunciator panels attached, nothing changing: the
 // world's step, the flight loop and the four panels' frames.  With
 // joystick, the joystick too, on its first page (COM1 and NAV1), whose
-// three lines do not change.
-void RunSteadyFrames(benchmark::State& state, bool joystick) {
+// three lines do not change; with gauges, the gauge display panel too,
+// showing a gauge of twenty variables whose picture was sent.
+void RunSteadyFrames(benchmark::State& state, bool joystick, bool gauges = false) {
     using namespace Orv;
     Sim::Reset(Sim::TimeMode::Virtual);
     Sim::ResetDevices();
@@ -140,18 +168,32 @@ void RunSteadyFrames(benchmark::State& state, bool joystick) {
     // The joystick's pages, in the plugin's data folder (beside the folder
     // of the program, which holds the plugin's code here).
     std::filesystem::path pages;
-    if (joystick) {
+    std::filesystem::path gauge;
+    std::shared_ptr<SimDevices::GdpDevice> display;
+    if (joystick || gauges) {
         std::wstring folder;
         CGlassLink::GetConfigureFilePath(folder);
         for (wchar_t& c : folder)
             if (c == L'\\')
                 c = L'/';
         pages = std::filesystem::path(folder) / "XValduraAvionex.xml";
+        gauge = std::filesystem::path(folder) / "bench-gauge.xml";
         std::filesystem::create_directories(pages.parent_path());
         std::ofstream(pages) << "<GaugeList><Z7Hotas><ComNav radio1=\"true\"/><Xpndr/>"
-                                "</Z7Hotas></GaugeList>";
+                                "</Z7Hotas><Gauge File=\"bench-gauge.xml\"><Button Id=\"1\" "
+                                "Name=\"ONE\" Event=\"xplm_key_gear\" Type=\"Key\"/></Gauge>"
+                                "</GaugeList>";
+        std::ofstream(gauge) << kBenchGauge;
+    }
+    if (joystick) {
         Sim::VirtualHidDevice device = SimDevices::FindDeviceKind("z7hotas")->describe();
         Sim::PlugDevice(std::make_shared<CountingJoystick>(device));
+    }
+    if (gauges) {
+        Sim::VirtualHidDevice device = SimDevices::FindDeviceKind("gdp")->describe();
+        device.serial = L"BENCH-GDP";
+        display = std::make_shared<SimDevices::GdpDevice>(device);
+        Sim::PlugDevice(display);
     }
     std::atomic<long> reports{0};
     Sim::SetFeatureObserver(
@@ -163,11 +205,16 @@ void RunSteadyFrames(benchmark::State& state, bool joystick) {
     XPluginEnable();
     Sim::Settle();
     // The first frames send what the panels show; from then on nothing
-    // changes (the mode panel's LEDs are steady: no mode is armed).
-    for (int i = 0; i < 3; ++i)
+    // changes (the mode panel's LEDs are steady: no mode is armed).  The
+    // gauge display's first picture comes after its 10 s.
+    for (int i = 0; i < (gauges ? 520 : 3); ++i) {
         XSim::RunFrame(0.02f);
+        if (gauges)
+            Sim::Advance(20);
+    }
     long sentAtStart = reports.load();
     long requestsAtStart = CountingJoystick::requests.load();
+    const size_t displayAtStart = display ? display->Requests() : 0;
 
     long before = g_allocations.load();
     for (auto _ : state)
@@ -175,19 +222,27 @@ void RunSteadyFrames(benchmark::State& state, bool joystick) {
     long allocations = g_allocations.load() - before;
     long sent = reports.load() - sentAtStart;
     long requests = CountingJoystick::requests.load() - requestsAtStart;
+    const size_t displayRequests = display ? display->Requests() - displayAtStart : 0;
     double iterations = static_cast<double>(state.iterations());
     state.counters["allocations_per_frame"] = benchmark::Counter(double(allocations) / iterations);
     state.counters["reports_per_frame"] = benchmark::Counter(double(sent) / iterations);
     if (joystick)
         state.counters["mfd_requests_per_frame"] =
             benchmark::Counter(double(requests) / iterations);
+    if (gauges)
+        state.counters["display_requests_per_frame"] =
+            benchmark::Counter(double(displayRequests) / iterations);
     if (sentAtStart == 0)
         state.SkipWithError("the panels sent nothing at start");
     else if (joystick && requestsAtStart < 4)
         state.SkipWithError(
             "the joystick's MFD was not sent its shift indicator and three lines at start");
+    else if (gauges && (displayAtStart < 4 || display->Picture().empty()))
+        state.SkipWithError("the gauge display was not sent its three LEDs and first picture");
     else if (requests != 0)
         state.SkipWithError("a steady frame sent a request to the MFD");
+    else if (displayRequests != 0)
+        state.SkipWithError("a steady frame sent a request to the gauge display");
     else if (allocations != 0)
         state.SkipWithError("a steady frame allocated");
     else if (sent != 0)
@@ -201,6 +256,8 @@ void RunSteadyFrames(benchmark::State& state, bool joystick) {
     std::filesystem::remove_all(documents);
     if (!pages.empty())
         std::filesystem::remove(pages);
+    if (!gauge.empty())
+        std::filesystem::remove(gauge);
 }
 
 void BM_FrameFourIdlePanels(benchmark::State& state) {
@@ -212,5 +269,12 @@ void BM_FrameFourIdlePanelsAndJoystickOnAPage(benchmark::State& state) {
     RunSteadyFrames(state, true);
 }
 BENCHMARK(BM_FrameFourIdlePanelsAndJoystickOnAPage);
+
+// All six devices: the four panels, the joystick on a page, and the gauge
+// display panel showing a gauge of twenty variables, nothing changing.
+void BM_FrameSixDevicesWithAGaugeOfTwentyVariables(benchmark::State& state) {
+    RunSteadyFrames(state, true, true);
+}
+BENCHMARK(BM_FrameSixDevicesWithAGaugeOfTwentyVariables);
 
 }  // namespace

@@ -85,24 +85,34 @@ void CGDPanel::CGauge::Bind() {
     scratch.assign(bindings.size(), 0.0f);
 }
 
-float CGDPanel::CGauge::Read(const Binding& binding) const {
-    float value = XPLMGetDataf(XPLMFindDataRef(binding.name.c_str()));
+// A dataref by its name: the handle found before, or a new look-up while
+// none was found (the dataref may come later, published by another plugin).
+// X-Plane keeps a handle for a name as long as it runs, so one that was
+// found stays good.
+static XPLMDataRef Find(XPLMDataRef& handle, const std::string& name) {
+    if (handle == nullptr)
+        handle = XPLMFindDataRef(name.c_str());
+    return handle;
+}
+
+float CGDPanel::CGauge::Read(Binding& binding) {
+    float value = XPLMGetDataf(Find(binding.whole, binding.name));
     if (value != 0.0f)  // a NaN counts as not 0
         return value;
     value = 0.0f;
     switch (binding.form) {
         case Binding::Form::Float:
-            XPLMGetDatavf(XPLMFindDataRef(binding.name.c_str()), &value, 0, 1);
+            XPLMGetDatavf(Find(binding.whole, binding.name), &value, 0, 1);
             return value;
         case Binding::Form::Int:
-            return static_cast<float>(XPLMGetDatai(XPLMFindDataRef(binding.path.c_str())));
+            return static_cast<float>(XPLMGetDatai(Find(binding.prefix, binding.path)));
         case Binding::Form::IntElement: {
             int element = 0;
-            XPLMGetDatavi(XPLMFindDataRef(binding.path.c_str()), &element, binding.index, 1);
+            XPLMGetDatavi(Find(binding.prefix, binding.path), &element, binding.index, 1);
             return static_cast<float>(element);
         }
         case Binding::Form::FloatElement:
-            XPLMGetDatavf(XPLMFindDataRef(binding.path.c_str()), &value, binding.index, 1);
+            XPLMGetDatavf(Find(binding.prefix, binding.path), &value, binding.index, 1);
             return value;
     }
     return 0.0f;

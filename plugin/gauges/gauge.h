@@ -9,8 +9,9 @@
 //   path:index    element index of the float array
 //   path:n        the int dataref
 //   path:nindex   element index of the int array
-// Datarefs are found by name on every update (another plugin may publish
-// one later); a name that finds none reads 0.
+// A name that finds no dataref reads 0, and is looked up again on the next
+// update (another plugin may publish it later); a dataref once found is
+// kept, as X-Plane keeps a name's handle for as long as it runs.
 //
 // Threads: Initialize runs where the panel is initialised; Update and the
 // button actions on the flight-loop thread; the store and the document are
@@ -25,6 +26,7 @@
 #include "plugin/gauges/gauge_document.h"
 #include "plugin/gauges/gauge_script.h"
 #include "plugin/gauges/gdp_panel.h"
+#include "sdk/xplm.h"
 
 namespace Orv {
 
@@ -53,15 +55,17 @@ public:
 
 private:
     // How a variable's name reads its dataref, worked out once from the
-    // name (the datarefs themselves are found anew on every update).
+    // name, with the datarefs found so far.
     struct Binding {
         std::string name;  // the whole name, 8-bit
         std::string path;  // before the last colon
         enum class Form { Float, FloatElement, Int, IntElement } form = Form::Float;
         int32_t index = 0;
+        XPLMDataRef whole = nullptr;   // of name
+        XPLMDataRef prefix = nullptr;  // of path
     };
     void Bind();
-    float Read(const Binding& binding) const;
+    float Read(Binding& binding);
 
     std::unique_ptr<GaugeDocument> document;
     GaugeVariableStore store;

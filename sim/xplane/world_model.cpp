@@ -154,12 +154,12 @@ void World::Reset() {
     aircraftPath.clear();
 }
 
-DataRef* World::FindData(const std::string& name) const {
+DataRef* World::FindData(std::string_view name) const {
     auto it = dataByName_.find(name);
     return it == dataByName_.end() ? nullptr : it->second;
 }
 
-Command* World::FindCommand(const std::string& name) const {
+Command* World::FindCommand(std::string_view name) const {
     auto it = commandByName_.find(name);
     return it == commandByName_.end() ? nullptr : it->second;
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -47,8 +48,10 @@ public:
     void Reset();
 
     // Handles are the addresses of live objects; anything else reads as null.
-    DataRef* FindData(const std::string& name) const;
-    Command* FindCommand(const std::string& name) const;
+    // By name, without making a string (the plugin looks datarefs up by name
+    // every frame).
+    DataRef* FindData(std::string_view name) const;
+    Command* FindCommand(std::string_view name) const;
     DataRef* LiveData(const void* handle) const;
     Command* LiveCommand(const void* handle) const;
     bool CreateData(const std::string& name, DataType type, int size);
@@ -89,8 +92,8 @@ private:
 
     std::deque<std::unique_ptr<DataRef>> dataRefs_;  // never freed: handles stay unique
     std::deque<std::unique_ptr<Command>> commands_;
-    std::map<std::string, DataRef*> dataByName_;
-    std::map<std::string, Command*> commandByName_;
+    std::map<std::string, DataRef*, std::less<>> dataByName_;
+    std::map<std::string, Command*, std::less<>> commandByName_;
     std::unordered_set<const void*> liveData_;
     std::unordered_set<const void*> liveCommands_;
     size_t builtinCount_ = 0;

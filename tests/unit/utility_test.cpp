@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <limits>
 
 #include "common/handover_events.h"
@@ -24,6 +26,61 @@ struct IntCase {
     int32_t format;
     std::string text;
 };
+
+// The integer formats give what the C library's bounded print gives, for
+// every value around the digit counts and at the ends of the range.
+TEST(ConvertIntValueToStringTest, IntegerFormatsAsTheBoundedPrint) {
+    struct Format {
+        int32_t format;
+        const char* print;
+        int dark;  // leading characters left dark
+    };
+    const Format formats[] = {{UTILITY::DigitFormat::kPlain, "%d", 0},
+                              {UTILITY::DigitFormat::kRightAligned5, "%5d", 0},
+                              {UTILITY::DigitFormat::kTwoDarkThreeDigits, "%05d", 2},
+                              {UTILITY::DigitFormat::kZeroPadded3, "%03d", 0},
+                              {UTILITY::DigitFormat::kOneDarkFourDigits, "%05d", 1},
+                              {UTILITY::DigitFormat::kZeroPadded4, "%04d", 0}};
+    std::vector<int32_t> values = {INT32_MIN, INT32_MIN + 1, INT32_MAX, INT32_MAX - 1};
+    for (int32_t v = -120000; v <= 120000; v += 7)
+        values.push_back(v);
+    for (int32_t v = -10; v <= 10; ++v)
+        values.push_back(v);
+    for (const Format& f : formats) {
+        for (int32_t v : values) {
+            char expected[7] = {};
+            std::snprintf(expected, 6, f.print, v);
+            for (int i = 0; i < f.dark; ++i)
+                expected[i] = 0x7F;
+            ASSERT_EQ(UTILITY::ConvertIntValueToString(v, f.format), std::string(expected))
+                << f.print << " " << v;
+        }
+    }
+}
+
+// The formats with a decimal point give what the C library's bounded print
+// of the float gives, rounding included.
+TEST(ConvertIntValueToStringTest, DecimalFormatsAsTheBoundedPrint) {
+    std::vector<int32_t> values = {INT32_MIN, INT32_MIN + 1, INT32_MAX, INT32_MAX - 1, 0, -1, 1};
+    for (int32_t v = -300000; v <= 300000; v += 3)
+        values.push_back(v);
+    for (int32_t v = 11800; v <= 13700; ++v)  // every radio frequency
+        values.push_back(v);
+    for (int64_t v = 1; v < INT32_MAX; v = v * 3 + 1)
+        values.push_back(static_cast<int32_t>(v));
+    for (int32_t v : values) {
+        char hundredths[7] = {};
+        std::snprintf(hundredths, 7, "%.2f", static_cast<double>(static_cast<float>(v) / 100.0f));
+        ASSERT_EQ(UTILITY::ConvertIntValueToString(v, UTILITY::DigitFormat::kHundredths),
+                  std::string(hundredths))
+            << v;
+        char tenths[7] = {};
+        std::snprintf(tenths, 7, "%0*.1f", 6, static_cast<double>(static_cast<float>(v) / 10.0f));
+        ASSERT_EQ(UTILITY::ConvertIntValueToString(v, UTILITY::DigitFormat::kTenthsZeroPadded6),
+                  std::string(tenths))
+            << v;
+    }
+}
 
 TEST(ConvertIntValueToStringTest, EveryFormat) {
     const std::string dark2 = "\x7f\x7f";
