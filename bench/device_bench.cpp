@@ -15,13 +15,18 @@
 
 #include "bench/allocation_counter.h"
 #include "common/device_ids.h"
+#include "platform/com.h"
 #include "platform/sim/sim_devices.h"
 #include "platform/sim/sim_platform.h"
 #include "plugin/core/dll_entry.h"
 #include "plugin/core/plugin.h"
 #include "plugin/core/trace.h"
 #include "plugin/devices/avionex.h"
+#include "plugin/core/lower_case.h"
 #include "plugin/devices/glasslink.h"
+#include "plugin/gauges/gauge_document.h"
+#include "plugin/gauges/gauge_raster.h"
+#include "plugin/glasslink/glasslink_gdp.h"
 #include "sim/devices/device_kinds.h"
 #include "sim/devices/gdp.h"
 #include "sim/devices/glasslink_stub.h"
@@ -276,5 +281,48 @@ void BM_FrameSixDevicesWithAGaugeOfTwentyVariables(benchmark::State& state) {
     RunSteadyFrames(state, true, true);
 }
 BENCHMARK(BM_FrameSixDevicesWithAGaugeOfTwentyVariables);
+
+// One pass of the gauge display panel's render thread: a sample gauge (the
+// airspeed indicator of data/gauges) drawn with a new value, with two
+// labels, and sent to the display (header, 230400 bytes, response) over the
+// virtual device bus.
+void BM_RenderAndSendASampleGauge(benchmark::State& state) {
+    using namespace Orv;
+    Sim::Reset(Sim::TimeMode::Virtual);
+    Sim::ResetDevices();
+    XSim::Reset();
+    Platform::ComScope com;
+    const SimDevices::DeviceKind& kind = *SimDevices::FindDeviceKind("gdp");
+    Sim::VirtualHidDevice description = kind.describe();
+    description.serial = L"BENCH-GDP";
+    Sim::DeviceId id = Sim::PlugDevice(kind.make(description));
+    Sim::Settle();
+    CGlassLinkGdp display(UTILITY::ConvertStringToLower(Sim::DisplayInterfacePath(id)));
+    GaugeVariableStore store;
+    GaugeDocument document;
+    const std::wstring gauge = std::filesystem::absolute(ORV_SOURCE_DIR "/data/gauges/airspeed/"
+                                                         "airspeed.xml")
+                                   .wstring();
+    if (!display.Initialize() || !document.Load(gauge, &store)) {
+        state.SkipWithError("the display or the gauge is missing");
+        return;
+    }
+    document.AddButtonEvent(1, L"COM FLIP", L"", 3, false);
+    document.AddButtonEvent(2, L"NAV FLIP", L"", 3, false);
+    GaugeSurface surface;
+    int n = 0;
+    for (auto _ : state) {
+        store.working[0] = static_cast<float>(n++ % 250);
+        surface.Clear();
+        document.Draw(surface);
+        if (display.SetImage(surface.Bytes(), kGaugeScreenBytes) != 1) {
+            state.SkipWithError("the picture was not taken");
+            break;
+        }
+    }
+    display.Uninitialize();
+    Sim::ResetDevices();
+}
+BENCHMARK(BM_RenderAndSendASampleGauge)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
