@@ -41,6 +41,18 @@ std::unique_ptr<Platform::IXmlDocument> NewDocument() {
     return document;
 }
 
+// The load errors of a file that is not there (HRESULT_FROM_WIN32 of 2 and
+// of 3).
+constexpr int32_t kFileMissing = static_cast<int32_t>(0x80070002u);
+constexpr int32_t kFolderMissing = static_cast<int32_t>(0x80070003u);
+
+void TraceLoadFailure(const std::wstring& path, const Platform::XmlParseError& error) {
+    WriteTrace(TRACE_LEVEL_FAILURE, kKeyword, TRACE_KIND_MESSAGE,
+               L"Failed in loading the XML file %s", path.c_str());
+    WriteTrace(TRACE_LEVEL_DETAIL, kKeyword, TRACE_KIND_MESSAGE, L"The parse error 0x%x: %s",
+               error.errorCode, error.reason.c_str());
+}
+
 bool DataFolder(std::wstring* folder) {
     if (CGlassLink::GetConfigureFilePath(*folder))
         return true;
@@ -154,8 +166,7 @@ void CGDPanel::InitGauges() {
     const std::wstring path = folder + kConfigurationFile;
     bool loaded = false;
     if (Platform::Failed(document->Load(path, &loaded)) || !loaded) {
-        WriteTrace(TRACE_LEVEL_FAILURE, kKeyword, TRACE_KIND_MESSAGE,
-                   L"Failed in loading the XML file %s", path.c_str());
+        TraceLoadFailure(path, document->GetParseError());
         return;
     }
     for (GaugeListEntry& entry : ReadGaugeList(*document)) {
@@ -224,9 +235,16 @@ void CGDPanel::LoadGauge() {
     std::unique_ptr<Platform::IXmlDocument> document = NewDocument();
     if (!document)
         return;
+    const std::wstring path = folder + kSelectionFile;
     bool loaded = false;
-    if (Platform::Failed(document->Load(folder + kSelectionFile, &loaded)) || !loaded)
+    if (Platform::Failed(document->Load(path, &loaded)) || !loaded) {
+        // No file yet is the first start; anything else is a file spoilt,
+        // which the first gauge and the next save put right.
+        const Platform::XmlParseError error = document->GetParseError();
+        if (error.errorCode != kFileMissing && error.errorCode != kFolderMissing)
+            TraceLoadFailure(path, error);
         return;
+    }
     Platform::XmlNode entry;
     if (document->SelectSingleNode(
             L"//GdpList/Gdp[@Serial=" + Platform::XPathLiteral(serial) + L"]", &entry) !=
