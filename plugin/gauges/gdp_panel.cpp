@@ -61,6 +61,28 @@ bool DataFolder(std::wstring* folder) {
     return false;
 }
 
+// A file of the data folder, loaded into a new document.
+struct DataFile {
+    std::wstring folder;  // the data folder, ending in its separator
+    std::wstring path;
+    // Null (traced) when the data folder or a document could not be had.
+    std::unique_ptr<Platform::IXmlDocument> document;
+    bool loaded = false;
+};
+
+DataFile LoadDataFile(const wchar_t* name) {
+    DataFile file;
+    if (!DataFolder(&file.folder))
+        return file;
+    file.document = NewDocument();
+    if (!file.document)
+        return file;
+    file.path = file.folder + name;
+    bool loaded = false;
+    file.loaded = !Platform::Failed(file.document->Load(file.path, &loaded)) && loaded;
+    return file;
+}
+
 // An attribute's value when the element has it.
 bool Attribute(const Platform::XmlNode& node, const wchar_t* name, std::wstring* value) {
     return node->GetAttribute(name, value) == Platform::kSOk;
@@ -157,19 +179,14 @@ void CGDPanel::InitButtons() {
 
 void CGDPanel::InitGauges() {
     ORV_TRACE_SCOPE(kKeyword);
-    std::wstring folder;
-    if (!DataFolder(&folder))
+    const DataFile file = LoadDataFile(kConfigurationFile);
+    if (!file.document)
         return;
-    std::unique_ptr<Platform::IXmlDocument> document = NewDocument();
-    if (!document)
-        return;
-    const std::wstring path = folder + kConfigurationFile;
-    bool loaded = false;
-    if (Platform::Failed(document->Load(path, &loaded)) || !loaded) {
-        TraceLoadFailure(path, document->GetParseError());
+    if (!file.loaded) {
+        TraceLoadFailure(file.path, file.document->GetParseError());
         return;
     }
-    for (GaugeListEntry& entry : ReadGaugeList(*document)) {
+    for (GaugeListEntry& entry : ReadGaugeList(*file.document)) {
         if (gauges.size() >= kMaxGauges) {
             WriteTrace(TRACE_LEVEL_FAILURE, kKeyword, TRACE_KIND_MESSAGE,
                        L"It's an invalid gauge list: more than %d gauges",
@@ -182,7 +199,7 @@ void CGDPanel::InitGauges() {
             continue;
         }
         auto gauge = std::make_unique<CGauge>(this);
-        if (gauge->Initialize(folder + entry.file, entry.slots) == 1)
+        if (gauge->Initialize(file.folder + entry.file, entry.slots) == 1)
             gauges.push_back(std::move(gauge));
     }
 }
@@ -229,24 +246,19 @@ std::vector<CGDPanel::GaugeListEntry> CGDPanel::ReadGaugeList(Platform::IXmlDocu
 
 void CGDPanel::LoadGauge() {
     ORV_TRACE_SCOPE(kKeyword);
-    std::wstring folder;
-    if (!DataFolder(&folder))
+    const DataFile file = LoadDataFile(kSelectionFile);
+    if (!file.document)
         return;
-    std::unique_ptr<Platform::IXmlDocument> document = NewDocument();
-    if (!document)
-        return;
-    const std::wstring path = folder + kSelectionFile;
-    bool loaded = false;
-    if (Platform::Failed(document->Load(path, &loaded)) || !loaded) {
+    if (!file.loaded) {
         // No file yet is the first start; anything else is a file spoilt,
         // which the first gauge and the next save put right.
-        const Platform::XmlParseError error = document->GetParseError();
+        const Platform::XmlParseError error = file.document->GetParseError();
         if (error.errorCode != kFileMissing && error.errorCode != kFolderMissing)
-            TraceLoadFailure(path, error);
+            TraceLoadFailure(file.path, error);
         return;
     }
     Platform::XmlNode entry;
-    if (document->SelectSingleNode(
+    if (file.document->SelectSingleNode(
             L"//GdpList/Gdp[@Serial=" + Platform::XPathLiteral(serial) + L"]", &entry) !=
         Platform::kSOk)
         return;
@@ -266,15 +278,13 @@ void CGDPanel::SaveGauge() {
     if (gauges.empty() || current >= gauges.size())
         return;
     const std::wstring& shown = gauges[current]->Document()->name;
-    std::wstring folder;
-    if (!DataFolder(&folder))
+    const DataFile file = LoadDataFile(kSelectionFile);
+    if (!file.document)
         return;
-    std::unique_ptr<Platform::IXmlDocument> document = NewDocument();
-    if (!document)
-        return;
-    const std::wstring path = folder + kSelectionFile;
-    bool loaded = false;
-    if (Platform::Failed(document->Load(path, &loaded)) || !loaded) {
+    Platform::IXmlDocument* document = file.document.get();
+    const std::wstring& path = file.path;
+    if (!file.loaded) {
+        bool loaded = false;
         if (Platform::Failed(document->LoadXml(L"<GdpList> </GdpList>", &loaded)) || !loaded) {
             WriteTrace(TRACE_LEVEL_FAILURE, kKeyword, TRACE_KIND_MESSAGE,
                        L"Failed in loading the XML node");
