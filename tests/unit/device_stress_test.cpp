@@ -170,11 +170,7 @@ TEST(DeviceStress, ArrivalsAndRemovalsWhileFramesRun) {
     plugger.join();
 
     // The last notices: only the fixed devices stay.
-    for (int i = 0; i < 2000 && (manager->PanelCount() != 4 || manager->DisplayDeviceCount() != 1);
-         ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(manager->PanelCount(), 4u);
-    EXPECT_EQ(manager->DisplayDeviceCount(), 1u);
+    AwaitDevices(*manager, 4, 1);
 
     stop = true;
     EXPECT_EQ(Platform::Sync().WaitForSingleObject(renderThread, 10000), Platform::kWaitObject0);
@@ -188,12 +184,7 @@ TEST(DeviceStress, ArrivalsAndRemovalsWhileFramesRun) {
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count(), 1000);
     EXPECT_EQ(g_panelsAlive.load(), 0);
     EXPECT_EQ(g_displaysAlive.load(), 0);
-    Sim::DeviceBusUsage usage = Sim::BusUsage();
-    EXPECT_EQ(usage.openHandles, 0);
-    EXPECT_EQ(usage.preparsedData, 0);
-    EXPECT_EQ(usage.interfaceLists, 0);
-    EXPECT_EQ(usage.pendingReads, 0);
-    EXPECT_EQ(Sim::LiveThreadCount(), 0);
+    ExpectNothingLeft();
     std::printf("%d cycles, %ld frames, %ld button changes, %ld display uses\n", cycles, frames,
                 g_buttons.load(), render.uses);
 

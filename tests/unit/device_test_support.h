@@ -1,14 +1,20 @@
 // Virtual devices and test panels for the tests of the device framework.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "common/device_ids.h"
 #include "platform/sim/sim_devices.h"
+#include "platform/sim/sim_platform.h"
 #include "plugin/core/device_registry.h"
 #include "plugin/core/lower_case.h"
+#include "plugin/devices/avionex.h"
 #include "plugin/devices/device_kinds.h"
 
 namespace Orv::Test {
@@ -46,6 +52,28 @@ inline DeviceKinds TestKinds(const std::vector<uint16_t>& products, PanelFactory
 // The panel map's key of a device: its path in lower case.
 inline std::wstring KeyOf(Sim::DeviceId id) {
     return UTILITY::ConvertStringToLower(Sim::HidInterfacePath(id));
+}
+
+// Real time: waits (ten seconds at most) for the manager's notices to
+// leave it with this many panels and display devices, then checks it.
+inline void AwaitDevices(CAvionex& manager, size_t panels, size_t displays) {
+    for (int i = 0;
+         i < 2000 && (manager.PanelCount() != panels || manager.DisplayDeviceCount() != displays);
+         ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(manager.PanelCount(), panels);
+    EXPECT_EQ(manager.DisplayDeviceCount(), displays);
+}
+
+// Nothing left on the device bus or the platform: no handle, preparsed
+// data, interface list, pending read or thread.
+inline void ExpectNothingLeft() {
+    const Sim::DeviceBusUsage usage = Sim::BusUsage();
+    EXPECT_EQ(usage.openHandles, 0);
+    EXPECT_EQ(usage.preparsedData, 0);
+    EXPECT_EQ(usage.interfaceLists, 0);
+    EXPECT_EQ(usage.pendingReads, 0);
+    EXPECT_EQ(Sim::LiveThreadCount(), 0);
 }
 
 }  // namespace Orv::Test

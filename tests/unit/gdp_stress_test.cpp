@@ -42,6 +42,7 @@
 #include "sim/devices/device_kinds.h"
 #include "sim/devices/gdp.h"
 #include "sim/xplane/world.h"
+#include "tests/unit/device_test_support.h"
 #include "tests/unit/xplane_recorder.h"
 
 namespace Orv::Test {
@@ -190,11 +191,7 @@ TEST(GdpStress, PanelsComeAndGoWhileFramesAndRendersRun) {
     plugger.join();
 
     // The last notices: only the panel that stays is left.
-    for (int i = 0; i < 2000 && (manager->PanelCount() != 1 || manager->DisplayDeviceCount() != 1);
-         ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(manager->PanelCount(), 1u);
-    EXPECT_EQ(manager->DisplayDeviceCount(), 1u);
+    AwaitDevices(*manager, 1, 1);
     const size_t pictures = Pictures(fixed);
     EXPECT_GE(pictures, kPictures);
     EXPECT_GT(longLivedPictures.load(), 0u);
@@ -202,22 +199,14 @@ TEST(GdpStress, PanelsComeAndGoWhileFramesAndRendersRun) {
     EXPECT_EQ(Get<size_t>(fixed, [](SimDevices::GdpDevice& m) { return m.Refused(); }), 0u);
 
     Sim::UnplugDevice(fixed);
-    for (int i = 0; i < 2000 && manager->PanelCount() != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    AwaitDevices(*manager, 0, 0);
     manager->Uninitialize();
 
     EXPECT_GT(frames, 0);
     // A frame never waits for a device or a render: none takes long, even
     // under a sanitizer.
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count(), 1000);
-    EXPECT_EQ(manager->PanelCount(), 0u);
-    EXPECT_EQ(manager->DisplayDeviceCount(), 0u);
-    const Sim::DeviceBusUsage usage = Sim::BusUsage();
-    EXPECT_EQ(usage.openHandles, 0);
-    EXPECT_EQ(usage.preparsedData, 0);
-    EXPECT_EQ(usage.interfaceLists, 0);
-    EXPECT_EQ(usage.pendingReads, 0);
-    EXPECT_EQ(Sim::LiveThreadCount(), 0);
+    ExpectNothingLeft();
     std::printf(
         "%d cycles, %ld frames (slowest %lld us), %ld presses, %zu + %zu pictures, %zu exchanges "
         "of passing panels, %zu commands\n",
