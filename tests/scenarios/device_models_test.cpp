@@ -14,6 +14,7 @@
 #include "sim/devices/gdp.h"
 #include "sim/devices/glasslink_stub.h"
 #include "sim/devices/z7hotas.h"
+#include "tests/support/gdp_request.h"
 
 namespace Orv::SimDevices {
 namespace {
@@ -139,19 +140,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// A request header: word 1 is 1, the others as given (big-endian).
 Bytes Header(uint32_t length, uint32_t command, uint32_t p1, uint32_t p2) {
-    Bytes header(kGdpHeaderSize, 0);
-    auto put = [&](size_t word, uint32_t value) {
-        for (size_t i = 0; i < 4; ++i)
-            header[4 * word + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
-    };
-    put(1, 1);
-    put(2, length);
-    put(5, command);
-    put(7, p1);
-    put(8, p2);
-    return header;
+    return Test::GdpRequestHeader(length, command, p1, p2);
 }
 
 Bytes Concat(std::initializer_list<Bytes> parts) {

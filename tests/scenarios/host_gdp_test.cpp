@@ -22,6 +22,7 @@
 #include "sim/host/host.h"
 #include "sim/host/panel_view.h"
 #include "sim/host/sha256.h"
+#include "tests/support/gdp_request.h"
 
 namespace Orv::Host {
 namespace {
@@ -37,17 +38,7 @@ std::string ReadText(const fs::path& path) {
 }
 
 Bytes Header(uint32_t length, uint32_t command, uint32_t p1, uint32_t p2) {
-    Bytes header(SimDevices::kGdpHeaderSize, 0);
-    auto put = [&](size_t word, uint32_t value) {
-        for (size_t i = 0; i < 4; ++i)
-            header[4 * word + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
-    };
-    put(1, 1);
-    put(2, length);
-    put(5, command);
-    put(7, p1);
-    put(8, p2);
-    return header;
+    return Test::GdpRequestHeader(length, command, p1, p2);
 }
 
 // The picture the device gets: bottom row first, blue, green, red.  The
