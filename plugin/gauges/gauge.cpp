@@ -35,7 +35,7 @@ int32_t AtoI(const std::string& text) {
 
 }  // namespace
 
-CGDPanel::CGauge::CGauge(CGDPanel* owner) : panel(owner) {}
+CGDPanel::CGauge::CGauge() = default;
 
 CGDPanel::CGauge::~CGauge() = default;
 
@@ -125,10 +125,10 @@ int32_t CGDPanel::CGauge::Update() {
     for (size_t i = 0; i < count; ++i)
         scratch[i] = Read(bindings[i]);
     for (size_t i = 0; i < count; ++i) {
-        float& current = store.current[i];
-        if (scratch[i] > current + kGaugeUpdateThreshold ||
-            current - kGaugeUpdateThreshold > scratch[i]) {
-            current = scratch[i];
+        float& value = store.current[i];
+        if (scratch[i] > value + kGaugeUpdateThreshold ||
+            value - kGaugeUpdateThreshold > scratch[i]) {
+            value = scratch[i];
             changed = true;
         }
     }

@@ -35,7 +35,7 @@ inline constexpr float kGaugeUpdateThreshold = 0.005f;
 
 class CGDPanel::CGauge {
 public:
-    explicit CGauge(CGDPanel* panel);
+    CGauge();
     ~CGauge();
     CGauge(const CGauge&) = delete;
     CGauge& operator=(const CGauge&) = delete;
@@ -69,7 +69,6 @@ private:
 
     std::unique_ptr<GaugeDocument> document;
     GaugeVariableStore store;
-    CGDPanel* panel;
     std::vector<Binding> bindings;
     std::vector<float> scratch;
 };

@@ -198,7 +198,7 @@ void CGDPanel::InitGauges() {
                        L"It's an invalid gauge file: %s", entry.file.c_str());
             continue;
         }
-        auto gauge = std::make_unique<CGauge>(this);
+        auto gauge = std::make_unique<CGauge>();
         if (gauge->Initialize(file.folder + entry.file, entry.slots) == 1)
             gauges.push_back(std::move(gauge));
     }

@@ -64,7 +64,7 @@ TEST_F(GdpGaugeTest, VariablesReadTheirDatarefsByTheNameForms) {
     Set("test/farr 10,11,12,13");
     Set("test/int 7");
     Set("test/iarr 20,21,22,23");
-    CGDPanel::CGauge gauge(nullptr);
+    CGDPanel::CGauge gauge;
     ASSERT_EQ(gauge.Initialize(GaugeFile("(A:test/float,number) (A:test/farr:1,number) "
                                          "(A:test/int:n,number) (A:test/iarr:n2,number) "
                                          "(A:test/farr:x,number) (A:test/farr,number) "
@@ -95,7 +95,7 @@ TEST_F(GdpGaugeTest, VariablesReadTheirDatarefsByTheNameForms) {
 
 TEST_F(GdpGaugeTest, OnlyMovesBeyondTheThresholdMarkAChange) {
     ASSERT_TRUE(XSim::CreateDataRef("test/v", XSim::DataType::Float, 1));
-    CGDPanel::CGauge gauge(nullptr);
+    CGDPanel::CGauge gauge;
     ASSERT_EQ(gauge.Initialize(GaugeFile("(A:test/v,number)"), slots_), 1);
     Set("test/v 1");
     EXPECT_EQ(gauge.Update(), 1);
@@ -114,7 +114,7 @@ TEST_F(GdpGaugeTest, OnlyMovesBeyondTheThresholdMarkAChange) {
 }
 
 TEST_F(GdpGaugeTest, AGaugeThatDoesNotLoadHasNoDocument) {
-    CGDPanel::CGauge gauge(nullptr);
+    CGDPanel::CGauge gauge;
     std::ofstream(folder_ / "bad.xml") << "<Panel/>";
     EXPECT_EQ(gauge.Initialize(folder_.wstring() + L"\\bad.xml", slots_), 0);
     EXPECT_EQ(gauge.Document(), nullptr);
@@ -138,7 +138,7 @@ TEST_F(GdpGaugeTest, SoftButtonsRunTheirActionKindOnPressAndRelease) {
     slot(6, L"sim/radios/com1_standy_flip", 0);  // an unknown Type
     slot(7, L"sim/no/such/command", 3);
     slot(12, L"xplm_key_pause", 1);
-    CGDPanel::CGauge gauge(nullptr);
+    CGDPanel::CGauge gauge;
     ASSERT_EQ(gauge.Initialize(GaugeFile("1"), slots_), 1);
     const GaugeDocument& document = *gauge.Document();
     EXPECT_EQ(document.buttonEvents.size(), 8u);
@@ -168,7 +168,7 @@ TEST_F(GdpGaugeTest, ActionTextsGoInTheSystemCodePageCutAt259Bytes) {
     s.id = 1;
     s.kind = 5;
     s.action = L"H\u00f6he " + std::wstring(300, L'x');
-    CGDPanel::CGauge gauge(nullptr);
+    CGDPanel::CGauge gauge;
     ASSERT_EQ(gauge.Initialize(GaugeFile("1"), slots_), 1);
     gauge.Document()->FireButtonEvent(1, 1);
     ASSERT_EQ(recorder_.spoken.size(), 1u);
