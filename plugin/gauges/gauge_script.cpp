@@ -677,6 +677,13 @@ void Register(GaugeVariableStore& store, std::wstring_view script) {
 
 }  // namespace
 
+std::vector<std::string_view> GaugeScriptWords() {
+    std::vector<std::string_view> words;
+    for (const Word& word : kWords)
+        words.push_back(word.name);
+    return words;
+}
+
 bool GaugeVariableStore::KeyLess::operator()(const std::wstring& a, const std::wstring& b) const {
     return FoldedLess(a, b);
 }

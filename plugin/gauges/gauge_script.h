@@ -105,6 +105,10 @@ struct GaugeEvaluationContext {
 // the script is null.  The text ends at its NUL.
 float EvaluateScript(GaugeEvaluationContext& context, const wchar_t* script);
 
+// Every word the language knows (stack words, functions, operators and
+// comparisons, in both spellings of the comparisons), in no set order.
+std::vector<std::string_view> GaugeScriptWords();
+
 // Values an evaluation keeps on its own stack before it spills to the heap.
 inline constexpr size_t kInlineStackDepth = 128;
 

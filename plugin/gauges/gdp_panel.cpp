@@ -119,10 +119,12 @@ CGDPanel::~CGDPanel() {
     StopRenderThread();
 }
 
+const wchar_t* const CGDPanel::kActionTypes[kActionTypeCount] = {L"Key", L"Button", L"Command",
+                                                                 L"VInput", L"String"};
+
 int32_t CGDPanel::KindOfType(const std::wstring& type) {
-    static const wchar_t* const kTypes[] = {L"Key", L"Button", L"Command", L"VInput", L"String"};
-    for (int32_t i = 0; i < 5; ++i)
-        if (type == kTypes[i])
+    for (int32_t i = 0; i < kActionTypeCount; ++i)
+        if (type == kActionTypes[i])
             return i + 1;
     return 0;
 }

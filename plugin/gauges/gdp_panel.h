@@ -98,6 +98,9 @@ public:
     // The gauge list's action kinds by their Type word (exact case); 0 for
     // any other text.
     static int32_t KindOfType(const std::wstring& type);
+    // The Type words, kind 1 first.
+    static constexpr int kActionTypeCount = 5;
+    static const wchar_t* const kActionTypes[kActionTypeCount];
 
 private:
     void InitButtons();
