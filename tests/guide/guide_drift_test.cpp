@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 
@@ -168,11 +169,61 @@ TEST_F(GuideTest, ExampleFilesAreTheRepositorysFiles) {
     }
 }
 
+// The anchors of a page: one per heading outside code blocks.
+std::set<std::string> Anchors(const std::string& text) {
+    std::set<std::string> anchors;
+    std::istringstream in(text);
+    std::string line;
+    bool fenced = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("```", 0) == 0)
+            fenced = !fenced;
+        else if (!fenced && line.rfind('#', 0) == 0)
+            anchors.insert(HeadingAnchor(line.substr(line.find_first_not_of('#'))));
+    }
+    return anchors;
+}
+
+TEST_F(GuideTest, LinksLeadToPagesPicturesAndHeadingsThatExist) {
+    namespace fs = std::filesystem;
+    const fs::path folder = kRoot + "/docs/guide";
+    for (const std::string& page : guide.pages) {
+        bool found = false;
+        std::string text = ReadWholeFile((folder / page).string(), &found);
+        for (const auto& [line, target] : LinkTargets(text)) {
+            if (target.rfind("http://", 0) == 0 || target.rfind("https://", 0) == 0)
+                continue;
+            size_t hash = target.find('#');
+            std::string file = target.substr(0, hash);
+            fs::path path = file.empty() ? folder / page : folder / file;
+            std::string where = page + ":" + std::to_string(line) + ": " + target;
+            if (!fs::exists(path)) {
+                ADD_FAILURE() << where << ": no such file";
+                continue;
+            }
+            if (hash == std::string::npos)
+                continue;
+            std::string linked = ReadWholeFile(path.string(), &found);
+            EXPECT_TRUE(Anchors(linked).count(target.substr(hash + 1)))
+                << where << ": no such heading";
+        }
+    }
+}
+
 TEST(GuideReader, FirstCellNames) {
     EXPECT_EQ(FirstCellNames("| `a` `b` | `c` |"), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(FirstCellNames("| `a|b` | x |"), (std::vector<std::string>{"a|b"}));
     EXPECT_EQ(FirstCellNames("| plain | `c` |"), (std::vector<std::string>{}));
     EXPECT_EQ(FirstCellNames("not a row `a`"), (std::vector<std::string>{}));
+}
+
+TEST(GuideReader, LinksAndAnchors) {
+    EXPECT_EQ(LinkTargets("see [a](b.md#c) and ![p](x.png)\n```\n[no](d.md)\n```\n"),
+              (std::vector<std::pair<int, std::string>>{{1, "b.md#c"}, {1, "x.png"}}));
+    EXPECT_EQ(HeadingAnchor(" The gauge list: XValduraAvionex.xml"),
+              "the-gauge-list-xvalduraavionexxml");
+    EXPECT_EQ(HeadingAnchor("Z7Hotas joystick and its MFD"), "z7hotas-joystick-and-its-mfd");
+    EXPECT_EQ(HeadingAnchor("Trying a gauge: gauge-preview"), "trying-a-gauge-gauge-preview");
 }
 
 }  // namespace

@@ -70,6 +70,39 @@ std::vector<std::string> FirstCellNames(const std::string& row) {
     return names;
 }
 
+std::vector<std::pair<int, std::string>> LinkTargets(const std::string& page) {
+    std::vector<std::pair<int, std::string>> targets;
+    std::vector<std::string> lines = Lines(page);
+    bool fenced = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (Trim(lines[i]).rfind("```", 0) == 0)
+            fenced = !fenced;
+        if (fenced)
+            continue;
+        const std::string& line = lines[i];
+        for (size_t at = line.find("]("); at != std::string::npos; at = line.find("](", at + 2)) {
+            size_t end = line.find(')', at + 2);
+            if (end != std::string::npos)
+                targets.emplace_back(static_cast<int>(i + 1), line.substr(at + 2, end - at - 2));
+        }
+    }
+    return targets;
+}
+
+std::string HeadingAnchor(const std::string& heading) {
+    std::string anchor;
+    for (unsigned char c : Trim(heading)) {
+        if (c >= 'A' && c <= 'Z')
+            anchor += static_cast<char>(c - 'A' + 'a');
+        else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+                 c >= 0x80)
+            anchor += static_cast<char>(c);
+        else if (c == ' ')
+            anchor += '-';
+    }
+    return anchor;
+}
+
 Guide ReadGuide(const std::string& folder) {
     Guide guide;
     for (const auto& entry : std::filesystem::directory_iterator(folder))

@@ -14,6 +14,9 @@
 //                              stand in PATH as they are, one after another.
 //   <!-- capture: NAME -->     a block kept up to date by scripts/guide-pictures,
 //   <!-- end capture -->       ended by this line.
+//
+// A chapter may carry marks of its own, read by its own test (the trace lines
+// of the troubleshooting chapter, the name tables of the gauge chapter).
 #pragma once
 
 #include <map>
@@ -45,6 +48,14 @@ Guide ReadGuide(const std::string& folder);
 
 // The names in backticks of a table row's first cell.
 std::vector<std::string> FirstCellNames(const std::string& row);
+
+// The targets of the page's links and pictures, "](TARGET)" in Markdown,
+// with the line of each.
+std::vector<std::pair<int, std::string>> LinkTargets(const std::string& page);
+
+// The anchor a heading gets: lower case, punctuation dropped, spaces as
+// hyphens.
+std::string HeadingAnchor(const std::string& heading);
 
 // The whole file, or empty with *found false.
 std::string ReadWholeFile(const std::string& path, bool* found);
