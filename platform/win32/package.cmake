@@ -8,6 +8,8 @@
 #                                   else this build's 64-bit one)
 #   XValduraAvionex/gauge-preview.exe  (renders a gauge file to PNG, for
 #                                      gauge authors)
+#   XValduraAvionex/docs/guide/...  (the user's guide, with the sample-gauge
+#                                   page and pictures it links to)
 #
 # Included where the win target is defined.  Output:
 # ${CMAKE_BINARY_DIR}/OrvLink-<version>-win64.zip
@@ -22,6 +24,12 @@ add_custom_target(package
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:win> XValduraAvionex/64/
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/data XValduraAvionex/data
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:gauge-preview> XValduraAvionex/
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/docs/guide
+            XValduraAvionex/docs/guide
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/docs/sample-gauges.md
+            XValduraAvionex/docs/
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/docs/pictures/gauges
+            XValduraAvionex/docs/pictures/gauges
     COMMAND ${CMAKE_COMMAND} -DSERVICE32=${ORV_SERVICE32_EXE} -DSERVICE64=$<TARGET_FILE:orvservice>
             -DDEST=XValduraAvionex -P ${CMAKE_CURRENT_LIST_DIR}/package_service.cmake
     COMMAND ${CMAKE_COMMAND} -E tar cf ${ORV_PACKAGE_ZIP} --format=zip XValduraAvionex
