@@ -88,8 +88,30 @@ protected:
 
 using Lenses = std::map<std::wstring, std::pair<LensColour, int32_t>>;
 
+// A public Documents folder whose "Trimwise Profiles" holds the text as
+// WapProgramming.xml, made the one the plugin reads.
+class ProfileFolder {
+public:
+    explicit ProfileFolder(const std::string& text) : documents_("wap") {
+        fs::create_directories(Profiles());
+        std::ofstream(Profiles() / "WapProgramming.xml", std::ios::binary) << text;
+        Sim::SetPublicDocumentsFolder(documents_.path().wstring());
+    }
+    fs::path Profiles() const { return documents_.path() / "Trimwise Profiles"; }
+
+private:
+    TemporaryFolder documents_;
+};
+
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 // The lens programming an annunciator with this serial number takes from the
-// example, read where the plugin reads it: the profile folder.
+// programming file in the profile folder.
 Lenses ProgramAnnunciator(const std::wstring& serial) {
     Sim::VirtualHidDevice device;
     device.vendorId = VENDOR_ID_PANELS;
@@ -109,11 +131,7 @@ Lenses ProgramAnnunciator(const std::wstring& serial) {
 }
 
 TEST_F(ConfigurationExampleTest, WapProgrammingLightsEachPanelAsTheGuideSays) {
-    TemporaryFolder documents("wap");
-    fs::create_directories(documents.path() / "Trimwise Profiles");
-    fs::copy_file(kExamples / "WapProgramming.xml",
-                  documents.path() / "Trimwise Profiles" / "WapProgramming.xml");
-    Sim::SetPublicDocumentsFolder(documents.path().wstring());
+    ProfileFolder profile(ReadText(kExamples / "WapProgramming.xml"));
 
     constexpr LensColour G = LensColour::Green, R = LensColour::Red, A = LensColour::Amber;
     // Every lens used once; the Lense elements without a Colour are green,
@@ -142,6 +160,110 @@ TEST_F(ConfigurationExampleTest, WapProgrammingLightsEachPanelAsTheGuideSays) {
     ExpectNoComplaint();
 }
 
+// What the guide says of misspelt element names: a misspelt Wap,
+// WapProgramming or Lense is passed over without a line, a misspelt child
+// of Lense is named in one.
+TEST_F(ConfigurationExampleTest, MisspeltElementsOfTheProgrammingFile) {
+    const auto file = [](const std::string& root, const std::string& section,
+                         const std::string& lense, const std::string& id,
+                         const std::string& colour) {
+        return "<" + root + "><" + section + " Id=\"W1\"><" + lense + "><" + id + ">BeaconLight</" +
+               id + "><" + colour + ">Green</" + colour + "><Assignment>3</Assignment></" + lense +
+               "></" + section + "></" + root + ">";
+    };
+    struct Case {
+        std::string file;
+        Lenses lenses;
+        std::vector<std::wstring> lines;
+    };
+    const Case cases[] = {
+        {file("Wap", "WapProgramming", "Lense", "Id", "Colour"),
+         {{L"BeaconLight", {LensColour::Green, 3}}},
+         {}},
+        {file("Wap", "WapProgramming", "Lens", "Id", "Colour"), {}, {}},
+        {file("Wap", "WapProgramming", "lense", "Id", "Colour"), {}, {}},
+        {file("WAP", "WapProgramming", "Lense", "Id", "Colour"), {}, {}},
+        {file("Wap", "Wapprogramming", "Lense", "Id", "Colour"), {}, {}},
+        // The first Lense without a colour: on lens 3, but it never lights.
+        {file("Wap", "WapProgramming", "Lense", "Id", "Color"),
+         {{L"BeaconLight", {LensColour::None, 3}}},
+         {L"It's an invalid tag Color"}},
+        {file("Wap", "WapProgramming", "Lense", "ID", "Colour"), {}, {L"It's an invalid tag ID"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ProfileFolder profile(c.file);
+        Clear();
+        EXPECT_EQ(ProgramAnnunciator(L"W1"), c.lenses);
+        std::vector<std::wstring> lines;
+        for (const Sim::TraceRecord& r : records_)
+            if (r.level == TRACE_LEVEL_FAILURE)
+                lines.push_back(r.text);
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
+// The host program of the simulation platform, of this build.
+fs::path HostProgram() {
+    return ORV_AVIONEX_SIM;
+}
+
+std::string Quoted(const fs::path& path) {
+    return "'" + path.string() + "'";
+}
+
+// The lens finder: eight lenses, and in the simulated aircraft on the ground
+// lenses 0, 1 and 2 light at once in green, red and amber, and each of 3 to
+// 7 follows its switch.
+TEST_F(ConfigurationExampleTest, LensFinderShowsEightLensesAsTheGuideSays) {
+    ProfileFolder profile(ReadText(kExamples / "WapLensFinder.xml"));
+    constexpr LensColour G = LensColour::Green, R = LensColour::Red, A = LensColour::Amber;
+    EXPECT_EQ(ProgramAnnunciator(L"OV000001"), (Lenses{{L"GearDown", {G, 0}},
+                                                       {L"Down", {R, 1}},
+                                                       {L"NAV", {A, 2}},
+                                                       {L"BeaconLight", {G, 3}},
+                                                       {L"LandingLights", {G, 4}},
+                                                       {L"StrobeLight", {G, 5}},
+                                                       {L"PitotHeat", {G, 6}},
+                                                       {L"ParkingBrakes", {G, 7}}}));
+    ExpectNoComplaint();
+
+    const fs::path host = HostProgram();
+    ASSERT_TRUE(fs::exists(host)) << host;
+    TemporaryFolder work("finder");
+    // The simulated aircraft stands with the beacon on and the parking brake
+    // set: both off first, then each switch on and off again.
+    const char* switches[] = {
+        "sim/cockpit/electrical/beacon_lights_on", "sim/cockpit/electrical/landing_lights_on",
+        "sim/cockpit/electrical/strobe_lights_on", "sim/cockpit2/ice/ice_pitot_heat_on_pilot",
+        "sim/flightmodel/controls/parkbrake",
+    };
+    {
+        std::ofstream scenario(work.path() / "run.scn");
+        scenario << "plug wap\nstart\nframe 2\n"
+                    "set sim/cockpit/electrical/beacon_lights_on 0\n"
+                    "set sim/flightmodel/controls/parkbrake 0\nframe 2\n";
+        for (const char* name : switches)
+            scenario << "set " << name << " 1\nframe 2\nset " << name << " 0\nframe 2\n";
+    }
+    const fs::path view = work.path() / "view.txt";
+    const std::string command = Quoted(host) + " --profile " + Quoted(profile.Profiles()) +
+                                " --view " + Quoted(work.path() / "run.scn") + " > " + Quoted(view);
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::vector<std::string> shown;
+    std::istringstream lines(ReadText(view));
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find("wap-1        lenses ");
+        if (at != std::string::npos)
+            shown.push_back(line.substr(line.find("lenses ") + 7));
+    }
+    const std::string atOnce = "0:green  1:red  2:amber";
+    EXPECT_EQ(shown, (std::vector<std::string>{
+                         atOnce + "  3:green  7:green", atOnce, atOnce + "  3:green", atOnce,
+                         atOnce + "  4:green", atOnce, atOnce + "  5:green", atOnce,
+                         atOnce + "  6:green", atOnce, atOnce + "  7:green", atOnce}));
+}
+
 // ---- XValduraAvionex.xml: the gauge list ----------------------------------------
 
 struct Binding {
@@ -156,36 +278,40 @@ struct ListedGauge {
     std::vector<Binding> bindings;
 };
 
+// The gauge list of the example, which is the installed one with comments.
 const std::vector<ListedGauge>& ExampleGaugeList() {
     static const std::vector<ListedGauge> list = {
         {L"gauges\\airspeed\\airspeed.xml",
          L"Airspeed",
          {{1, L"COM FLIP", L"sim/radios/com1_standy_flip", L"Command"},
-          {2, L"GEAR", L"xplm_key_gear", L"Key"},
-          {3, L"SAY IAS", L"Check your airspeed", L"String"}}},
+          {2, L"NAV FLIP", L"sim/radios/nav1_standy_flip", L"Command"},
+          {3, L"GEAR", L"xplm_key_gear", L"Key"},
+          {4, L"SPEED", L"Airspeed check", L"String"}}},
         {L"gauges\\attitude\\attitude.xml",
          L"Attitude",
-         {{1, L"SERVOS UP", L"sim/autopilot/fdir_servos_up_one", L"Command"},
-          {2, L"SERVOS DN", L"sim/autopilot/fdir_servos_down_one", L"Command"},
-          {7, L"", L"xplm_key_pause", L"Key"}}},
+         {{1, L"AP", L"sim/autopilot/fdir_servos_up_one", L"Command"},
+          {2, L"AP OFF", L"sim/autopilot/fdir_servos_down_one", L"Command"},
+          {6, L"PAUSE", L"xplm_key_pause", L"Key"}}},
         {L"gauges\\altimeter\\altimeter.xml",
          L"Altimeter",
          {{1, L"ALT ARM", L"sim/autopilot/altitude_arm", L"Command"},
-          {2, L"CTRL B", L"control+B", L"VInput"}}},
+          {2, L"BARO STD", L"CONTROL+B", L"VInput"}}},
         {L"gauges\\heading\\heading.xml",
          L"Heading",
          {{1, L"HDG", L"sim/autopilot/heading", L"Command"},
           {2, L"HDG UP", L"sim/autopilot/heading_up", L"Command"},
           {3, L"HDG DN", L"sim/autopilot/heading_down", L"Command"}}},
-        {L"gauges\\vertical_speed\\vertical_speed.xml", L"Vertical speed", {}},
+        {L"gauges\\vertical_speed\\vertical_speed.xml",
+         L"Vertical speed",
+         {{1, L"VS", L"sim/autopilot/vertical_speed", L"Command"}}},
         {L"gauges\\engine\\engine.xml",
          L"Engine",
          {{1, L"START", L"xplm_joy_start_0", L"Button"},
-          {2, L"CARB HEAT", L"xplm_joy_carb_tog", L"Button"}}},
+          {2, L"CARB", L"xplm_joy_carb_tog", L"Button"},
+          {3, L"MIXTURE", L"xplm_joy_mixt_up", L"Button"}}},
         {L"gauges\\clock\\clock.xml",
          L"",  // the newer file format: no name
-         {{1, L"TIMER", L"xplm_joy_tim_start", L"Button"},
-          {2, L"RESET", L"xplm_joy_tim_reset", L"Button"}}},
+         {{1, L"TIME", L"The time is shown", L"String"}}},
     };
     return list;
 }
@@ -200,6 +326,26 @@ TEST_F(ConfigurationExampleTest, GaugeListGivesItsGaugesAndBindings) {
         LoadDocument(kExamples / "XValduraAvionex.xml");
     ASSERT_TRUE(document);
     std::vector<CGDPanel::GaugeListEntry> entries = CGDPanel::ReadGaugeList(*document);
+
+    // The guide calls it the installed file with comments added: it binds
+    // what the installed file binds, Visible included.
+    std::unique_ptr<Platform::IXmlDocument> installed =
+        LoadDocument(kRoot / "data/XValduraAvionex.xml");
+    ASSERT_TRUE(installed);
+    const std::vector<CGDPanel::GaugeListEntry> shipped = CGDPanel::ReadGaugeList(*installed);
+    ASSERT_EQ(entries.size(), shipped.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].file, shipped[i].file);
+        for (size_t b = 0; b < 12; ++b) {
+            const CGDPanel::ButtonSlot& mine = entries[i].slots[b];
+            const CGDPanel::ButtonSlot& theirs = shipped[i].slots[b];
+            EXPECT_TRUE(mine.id == theirs.id && mine.name == theirs.name &&
+                        mine.action == theirs.action && mine.kind == theirs.kind &&
+                        mine.flag == theirs.flag)
+                << Narrow(entries[i].file) << " button " << b + 1;
+        }
+    }
+
     const std::vector<ListedGauge>& expected = ExampleGaugeList();
     ASSERT_EQ(entries.size(), expected.size());
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -265,7 +411,7 @@ TEST_F(ConfigurationExampleTest, GaugeListActionsDoWhatTheirKindSays) {
                 EXPECT_EQ(recorder.buttons,
                           (std::vector<std::pair<int, int>>{{button, 1}, {button, 0}}));
             } else if (type == L"VInput") {
-                // control+B: Control, then B, down on press and up on release.
+                // CONTROL+B: Control, then B, down on press and up on release.
                 ASSERT_EQ(pressed.size(), 2u);
                 ASSERT_EQ(released.size(), 2u);
                 const uint8_t keys[] = {names.GetVirtualKeyCodeByName("VK_CONTROL"),
@@ -309,15 +455,6 @@ TEST_F(ConfigurationExampleTest, Z7HotasSectionGivesEveryPageThenTheDefaultPage)
 
 // ---- XValduraGdp.xml ----------------------------------------------------------------
 
-// The host program of the simulation platform, of this build.
-fs::path HostProgram() {
-    return ORV_AVIONEX_SIM;
-}
-
-std::string Quoted(const fs::path& path) {
-    return "'" + path.string() + "'";
-}
-
 // The gauge display panel reads and writes the remembered gauges in the data
 // folder beside the module that holds it, which in this program would be a
 // folder the unit tests share.  So the plugin runs in the simulator, with the
@@ -357,16 +494,12 @@ TEST_F(ConfigurationExampleTest, XValduraGdpBringsBackEachPanelsGauge) {
     std::ifstream events(log);
     for (std::string line; std::getline(events, line);) {
         if (line.find("\"ev\":\"command\"") != std::string::npos ||
-            line.find("\"ev\":\"joy\"") != std::string::npos)
+            line.find("\"ev\":\"speak\"") != std::string::npos)
             done.push_back(line.substr(line.find("\"ev\"")));
     }
-    CSimBindings::Initialize();
-    const std::string timer =
-        std::to_string(CSimBindings::Instance()->JoystickButtonTable.at("xplm_joy_tim_start"));
     EXPECT_EQ(done, (std::vector<std::string>{
                         R"("ev":"command","op":"once","name":"sim/autopilot/altitude_arm"})",
-                        R"("ev":"joy","value":)" + timer + R"(,"state":1})",
-                        R"("ev":"joy","value":)" + timer + R"(,"state":0})",
+                        R"("ev":"speak","text":"The time is shown"})",
                         R"("ev":"command","op":"once","name":"sim/radios/com1_standy_flip"})",
                     }));
 
