@@ -13,9 +13,6 @@ namespace Orv {
 namespace {
 
 constexpr int32_t kKeyword = TRACE_KEYWORD_GDP_PANEL;
-// What the builder answers the reader when the tree would be too deep
-// (HRESULT_FROM_WIN32 of ERROR_NOT_SUPPORTED).
-constexpr int32_t kETooDeep = static_cast<int32_t>(0x80070032u);
 
 bool IsBlank(wchar_t c) {
     return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r';
@@ -26,8 +23,10 @@ class TreeBuilder final : public Platform::IXmlContentHandler {
 public:
     int32_t StartElement(std::wstring_view localName, const Platform::XmlAttribute* attributes,
                          size_t count) override {
-        if (depth_ >= kMaxXmlTreeDepth)
-            return kETooDeep;
+        if (depth_ >= kMaxXmlTreeDepth) {
+            tooDeep_ = true;
+            return Platform::kEFail;
+        }
         if (!current_ && root_)
             return Platform::kEFail;  // a reader never gives two roots
         try {
@@ -72,6 +71,8 @@ public:
     }
 
     std::unique_ptr<XmlNode> Take() { return std::move(root_); }
+    // The builder itself ended the read: the tree would be too deep.
+    bool TooDeep() const { return tooDeep_; }
 
 private:
     // Text of white space only counts as no text.
@@ -86,6 +87,7 @@ private:
     std::unique_ptr<XmlNode> root_;
     XmlNode* current_ = nullptr;
     size_t depth_ = 0;
+    bool tooDeep_ = false;
 };
 
 std::unique_ptr<XmlNode> Finish(int32_t hr, const Platform::XmlParseError& error,
@@ -93,7 +95,7 @@ std::unique_ptr<XmlNode> Finish(int32_t hr, const Platform::XmlParseError& error
                                 std::wstring* reason) {
     std::wstring why;
     std::unique_ptr<XmlNode> root;
-    if (hr == kETooDeep) {
+    if (builder.TooDeep()) {
         why = L"its elements nest deeper than " + std::to_wstring(kMaxXmlTreeDepth);
     } else if (Platform::Failed(hr)) {
         wchar_t code[16];

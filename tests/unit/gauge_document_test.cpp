@@ -406,6 +406,8 @@ TEST_F(GaugeFileTest, OtherRootsAndUnreadableFilesFailWithTheirReason) {
         std::wstring reason;
         EXPECT_FALSE(document.Load(PathOf("gauge.xml"), &store_, &reason));
         EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << std::string(reason.begin(), reason.end());
+        // Only a tree too deep is called one.
+        EXPECT_EQ(reason.find(L"nest deeper"), std::wstring::npos);
     }
     EXPECT_FALSE(Load("<Panel><Element/></Panel>"));
     EXPECT_TRUE(document_->elements.empty());
