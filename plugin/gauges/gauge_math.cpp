@@ -111,16 +111,16 @@ double AtanDegrees(double x) {
     return inverted ? 90.0 - degrees : degrees;
 }
 
-float NormaliseDegrees(float degrees) {
-    if (!std::isfinite(degrees))
+float Normalise(float x, float turn) {
+    if (!std::isfinite(x))
         return std::numeric_limits<float>::quiet_NaN();
-    if (degrees > 360000.0f || degrees < -360000.0f)
-        degrees = std::fmod(degrees, 360.0f);
-    while (degrees < 0.0f)
-        degrees += 360.0f;
-    while (degrees > 360.0f)
-        degrees -= 360.0f;
-    return degrees;
+    if (x > turn * 1000.0f || x < -turn * 1000.0f)
+        x = std::fmod(x, turn);
+    while (x < 0.0f)
+        x += turn;
+    while (x > turn)
+        x -= turn;
+    return x;
 }
 
 }  // namespace Orv::GaugeMath

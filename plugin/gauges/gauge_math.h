@@ -16,10 +16,15 @@ void SinCosDegrees(double degrees, double* sine, double* cosine);
 // a negative x gives the negative angle).  atan(x / 0) for x > 0 is 90.
 double AtanDegrees(double x);
 
-// An angle brought into [0, 360] by whole turns: below 0 a turn is added
-// until it is not, above 360 one is taken away until it is not (360 itself
-// stays).  Far away values are reduced by fmod first, so that the loops
-// always end; a NaN or an infinity gives NaN.
-float NormaliseDegrees(float degrees);
+// x brought into [0, turn] by whole turns: below 0 a turn is added until it
+// is not, above turn one is taken away until it is not (turn itself stays).
+// Values more than a thousand turns away are reduced by fmod first, so that
+// the loops always end; a NaN or an infinity gives NaN.
+float Normalise(float x, float turn);
+
+// An angle brought into [0, 360] so.
+inline float NormaliseDegrees(float degrees) {
+    return Normalise(degrees, 360.0f);
+}
 
 }  // namespace Orv::GaugeMath

@@ -55,8 +55,6 @@ public:
     // when the layout stays; a new layout clears it all.
     void Reset(int64_t width, int64_t height, int64_t originX, int64_t originY);
 
-    int64_t Width() const { return width_; }
-    int64_t Height() const { return height_; }
     int64_t OriginX() const { return originX_; }
     int64_t OriginY() const { return originY_; }
     // The part kept: [windowLeft, windowRight) x [windowTop, windowBottom)

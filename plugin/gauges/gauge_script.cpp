@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "plugin/core/trace.h"
+#include "plugin/gauges/gauge_math.h"
 #include "plugin/gauges/gauge_text.h"
 
 namespace Orv {
@@ -17,7 +18,6 @@ namespace {
 constexpr int32_t kKeyword = TRACE_KEYWORD_GDP_PANEL;
 
 using GaugeText::Fold;
-using GaugeText::FoldedLess;
 using GaugeText::kPi;
 using GaugeText::Truncate;
 
@@ -34,19 +34,6 @@ bool Equals(std::wstring_view text, std::string_view word) {
 bool StartsWith(std::wstring_view text, std::string_view word) {
     return text.size() >= word.size() && Equals(text.substr(0, word.size()), word);
 }
-
-// The key name + "," + unit, character i, without building it.
-struct JoinedKey {
-    const GaugeVariableStore::KeyView& key;
-    size_t size() const { return key.name.size() + 1 + key.unit.size(); }
-    wchar_t operator[](size_t i) const {
-        if (i < key.name.size())
-            return key.name[i];
-        if (i == key.name.size())
-            return L',';
-        return key.unit[i - key.name.size() - 1];
-    }
-};
 
 // A hash of the key name + "," + unit with letters folded: FNV-1a of its
 // length and its last characters.  Gauge variable names share long
@@ -90,19 +77,6 @@ bool IsKeyOf(std::wstring_view key, std::wstring_view name, std::wstring_view un
 bool IsVariableKind(wchar_t kind) {
     wchar_t k = Fold(kind);
     return k == L'a' || k == L'e' || k == L'p';
-}
-
-// x brought into [0, turn] by whole turns (turn itself stays).
-float Normalise(float x, float turn) {
-    if (std::isinf(x))
-        return std::numeric_limits<float>::quiet_NaN();
-    if (x > turn * 1000.0f || x < -turn * 1000.0f)
-        x = std::fmod(x, turn);
-    while (x > turn)
-        x -= turn;
-    while (x < 0.0f)
-        x += turn;
-    return x;
 }
 
 // The operand stack: values on the C stack, the heap only past
@@ -502,9 +476,9 @@ float Unary(Op op, float x) {
         case Op::Sqrt:
             return std::sqrt(x);
         case Op::DegNorm:
-            return Normalise(x, 360.0f);
+            return GaugeMath::Normalise(x, 360.0f);
         case Op::RadNorm:
-            return Normalise(x, 6.2831855f);
+            return GaugeMath::Normalise(x, 6.2831855f);
         case Op::RadToDeg:
             return x * 180.0f / kPi;
         case Op::DegToRad:
@@ -682,16 +656,6 @@ std::vector<std::string_view> GaugeScriptWords() {
     for (const Word& word : kWords)
         words.push_back(word.name);
     return words;
-}
-
-bool GaugeVariableStore::KeyLess::operator()(const std::wstring& a, const std::wstring& b) const {
-    return FoldedLess(a, b);
-}
-bool GaugeVariableStore::KeyLess::operator()(const std::wstring& a, const KeyView& b) const {
-    return FoldedLess(a, JoinedKey{b});
-}
-bool GaugeVariableStore::KeyLess::operator()(const KeyView& a, const std::wstring& b) const {
-    return FoldedLess(JoinedKey{a}, b);
 }
 
 void GaugeVariableStore::RegisterScript(const wchar_t* script) {

@@ -37,6 +37,8 @@
 #include <string_view>
 #include <vector>
 
+#include "plugin/gauges/gauge_text.h"
+
 namespace Orv {
 
 // The longest token, and the longest variable name or unit.
@@ -59,26 +61,13 @@ public:
     // The index of a registered variable, or -1.
     int32_t IndexOf(std::wstring_view name, std::wstring_view unit) const;
 
-    // Keys compare by name + "," + unit with ASCII letters folded; the
-    // comparator also takes a name and a unit apart, so that a lookup builds
-    // no string.
-    struct KeyView {
-        std::wstring_view name;
-        std::wstring_view unit;
-    };
-    struct KeyLess {
-        using is_transparent = void;
-        bool operator()(const std::wstring& a, const std::wstring& b) const;
-        bool operator()(const std::wstring& a, const KeyView& b) const;
-        bool operator()(const KeyView& a, const std::wstring& b) const;
-    };
-
     // The values last taken from the simulator, and those that scripts read
     // and write (the simulator-frame side copies current into working).
     std::vector<float> current;
     std::vector<float> working;
     int32_t count = 0;
-    std::map<std::wstring, int32_t, KeyLess> keys;
+    // Keys are name + "," + unit, compared with ASCII letters folded.
+    std::map<std::wstring, int32_t, GaugeText::LessIgnoringCase> keys;
     // names[i]: the name (without unit) of the variable with index i.
     std::vector<std::wstring> names;
 
