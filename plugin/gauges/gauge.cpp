@@ -82,7 +82,6 @@ void CGDPanel::CGauge::Bind() {
         }
         bindings.push_back(std::move(binding));
     }
-    scratch.assign(bindings.size(), 0.0f);
 }
 
 // A dataref by its name: the handle found before, or a new look-up while
@@ -96,13 +95,14 @@ static XPLMDataRef Find(XPLMDataRef& handle, const std::string& name) {
 }
 
 float CGDPanel::CGauge::Read(Binding& binding) {
-    float value = XPLMGetDataf(Find(binding.whole, binding.name));
+    XPLMDataRef whole = Find(binding.whole, binding.name);
+    float value = XPLMGetDataf(whole);
     if (value != 0.0f)  // a NaN counts as not 0
         return value;
     value = 0.0f;
     switch (binding.form) {
         case Binding::Form::Float:
-            XPLMGetDatavf(Find(binding.whole, binding.name), &value, 0, 1);
+            XPLMGetDatavf(whole, &value, 0, 1);
             return value;
         case Binding::Form::Int:
             return static_cast<float>(XPLMGetDatai(Find(binding.prefix, binding.path)));
@@ -122,13 +122,11 @@ int32_t CGDPanel::CGauge::Update() {
     ORV_TRACE_SCOPE(kKeyword);
     const size_t count = std::min(bindings.size(), store.current.size());
     bool changed = false;
-    for (size_t i = 0; i < count; ++i)
-        scratch[i] = Read(bindings[i]);
     for (size_t i = 0; i < count; ++i) {
+        const float read = Read(bindings[i]);
         float& value = store.current[i];
-        if (scratch[i] > value + kGaugeUpdateThreshold ||
-            value - kGaugeUpdateThreshold > scratch[i]) {
-            value = scratch[i];
+        if (read > value + kGaugeUpdateThreshold || value - kGaugeUpdateThreshold > read) {
+            value = read;
             changed = true;
         }
     }

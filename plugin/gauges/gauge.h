@@ -70,7 +70,6 @@ private:
     std::unique_ptr<GaugeDocument> document;
     GaugeVariableStore store;
     std::vector<Binding> bindings;
-    std::vector<float> scratch;
 };
 
 // Runs a soft button's action: kind 1 a key stroke by name, 2 a joystick

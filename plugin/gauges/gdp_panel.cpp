@@ -160,7 +160,7 @@ void CGDPanel::OnUninitialize() {
     // picture rather than in its way.
     StopRenderThread();
     if (!gauges.empty())
-        SetLeds(0, nullptr);
+        SetLeds(0, Display().get(), nullptr);
     Platform::ComScope com;
     SaveGauge();
 }
@@ -344,9 +344,8 @@ uint16_t CGDPanel::LedsWanted() const {
 
 // The LEDs 1 to 8 as the bits say; the display sends only changes.  LED 0
 // is never set.
-void CGDPanel::SetLeds(uint16_t bits, Platform::Handle abandon) {
+void CGDPanel::SetLeds(uint16_t bits, CGlassLinkGdp* display, Platform::Handle abandon) {
     ORV_TRACE_SCOPE(kKeyword);
-    std::shared_ptr<CGlassLinkGdp> display = Display();
     if (!display)
         return;
     for (int32_t led = 1; led <= 8; ++led)
@@ -374,29 +373,21 @@ void CGDPanel::OnButton(uint16_t usage, int32_t on) {
     ORV_TRACE_SCOPE(kKeyword);
     switch (usage) {
         case kPreviousGauge:
+        case kNextGauge: {
             if (on != 1)
                 return;
-            WriteTrace(TRACE_LEVEL_EVENT, kKeyword, TRACE_KIND_MESSAGE, L"Middle Up is pressed");
-            {
-                Platform::LockGuard guard(lock.get());
-                if (gauges.empty())
-                    return;
-                current = static_cast<uint16_t>((current == 0 ? gauges.size() : current) - 1);
-                MarkDirty();
-            }
-            return;
-        case kNextGauge:
-            if (on != 1)
+            const bool next = usage == kNextGauge;
+            WriteTrace(TRACE_LEVEL_EVENT, kKeyword, TRACE_KIND_MESSAGE,
+                       next ? L"Middle Down is pressed" : L"Middle Up is pressed");
+            Platform::LockGuard guard(lock.get());
+            const size_t count = gauges.size();
+            if (count == 0)
                 return;
-            WriteTrace(TRACE_LEVEL_EVENT, kKeyword, TRACE_KIND_MESSAGE, L"Middle Down is pressed");
-            {
-                Platform::LockGuard guard(lock.get());
-                if (gauges.empty())
-                    return;
-                current = static_cast<uint16_t>(current + 1u == gauges.size() ? 0 : current + 1u);
-                MarkDirty();
-            }
+            // One step round the list, either way.
+            current = static_cast<uint16_t>((current + (next ? 1 : count - 1)) % count);
+            MarkDirty();
             return;
+        }
         case 1:
         case 2:
         case 3:
@@ -434,9 +425,14 @@ void CGDPanel::RenderLoop() {
         // The picture first: with a device that does not answer, every
         // exchange costs seconds, and the picture matters most.
         drawing = drawing || sync.GetTickCount() - start >= kRenderStartDelay;
+        // Without the display (not there yet, or its lock taken by a frame)
+        // the pass draws nothing: the gauge stays dirty for the next one.
+        std::shared_ptr<CGlassLinkGdp> display = Display();
+        if (!display)
+            continue;
         if (drawing)
-            RenderGauge();
-        SetLeds(wantedLeds.load(), stopEvent.get());
+            RenderGauge(*display);
+        SetLeds(wantedLeds.load(), display.get(), stopEvent.get());
     }
 }
 
@@ -444,7 +440,7 @@ void CGDPanel::RenderLoop() {
 // picture sent without it, so that no frame waits for the device.  The
 // gauge counts as sent only when nothing changed while the picture was on
 // its way.
-void CGDPanel::RenderGauge() {
+void CGDPanel::RenderGauge(CGlassLinkGdp& display) {
     ORV_TRACE_SCOPE(kKeyword);
     uint64_t drawn = 0;
     {
@@ -455,8 +451,7 @@ void CGDPanel::RenderGauge() {
         gauges[current]->Document()->Draw(*surface);
         drawn = generation;
     }
-    std::shared_ptr<CGlassLinkGdp> display = Display();
-    if (!display || display->SetImage(surface->Bytes(), kGaugeScreenBytes, stopEvent.get()) != 1)
+    if (display.SetImage(surface->Bytes(), kGaugeScreenBytes, stopEvent.get()) != 1)
         return;
     Platform::LockGuard guard(lock.get());
     if (generation == drawn)

@@ -108,12 +108,12 @@ private:
     void LoadGauge();
     void SaveGauge();
     uint16_t LedsWanted() const;
-    // abandon: an event that ends the exchanges at once (the render thread's
-    // stop event), or null.
-    void SetLeds(uint16_t bits, Platform::Handle abandon);
+    // display may be null (nothing is set).  abandon: an event that ends the
+    // exchanges at once (the render thread's stop event), or null.
+    void SetLeds(uint16_t bits, CGlassLinkGdp* display, Platform::Handle abandon);
     static uint32_t IoThreadRoutine(void* self);
     void RenderLoop();
-    void RenderGauge();
+    void RenderGauge(CGlassLinkGdp& display);
     void StopRenderThread();
     void MarkDirty();
     std::shared_ptr<CGlassLinkGdp> Display();
