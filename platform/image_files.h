@@ -17,6 +17,19 @@ namespace Orv::Platform {
 // The largest width and height of a picture the port writes or reads.
 constexpr int32_t kMaxImageSide = 16384;
 
+// For the backends: whether a PNG file of fileSize bytes can hold the
+// picture its header claims (colour type 0, 2, 3, 4 or 6 and bit depth).
+// deflate never gives more than 1032 bytes for one (a match of 258 bytes in
+// two bits), so a picture needs at least its pixel data / 1032 bytes of
+// file: a header that claims more than the file can hold lies.
+inline bool PngFileCanHold(uint64_t fileSize, uint32_t width, uint32_t height, int colour,
+                           int depth) {
+    const uint64_t channels = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
+    const uint64_t pixelBytes =
+        uint64_t{width} * height * channels * static_cast<uint64_t>(depth) / 8;
+    return fileSize * 1032u >= pixelBytes;
+}
+
 // Failure codes of the port's own checks, the imaging component's codes for
 // them (besides HRESULT_FROM_WIN32 of 2 and 3, and E_INVALIDARG):
 // a file that does not begin with the PNG signature

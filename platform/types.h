@@ -55,6 +55,14 @@ constexpr int32_t kSOk = 0;
 constexpr int32_t kSFalse = 1;
 constexpr int32_t kEFail = static_cast<int32_t>(0x80004005u);
 constexpr int32_t kEInvalidArg = static_cast<int32_t>(0x80070057u);
+constexpr int32_t kEOutOfMemory = static_cast<int32_t>(0x8007000Eu);
+constexpr int32_t kENoInterface = static_cast<int32_t>(0x80004002u);
+constexpr int32_t kCoENotInitialized = static_cast<int32_t>(0x800401F0u);
+// A file's open failures, as HRESULT_FROM_WIN32 of ERROR_FILE_NOT_FOUND,
+// ERROR_PATH_NOT_FOUND and ERROR_ACCESS_DENIED.
+constexpr int32_t kEFileNotFound = static_cast<int32_t>(0x80070002u);
+constexpr int32_t kEPathNotFound = static_cast<int32_t>(0x80070003u);
+constexpr int32_t kEAccessDenied = static_cast<int32_t>(0x80070005u);
 inline bool Failed(int32_t hr) {
     return hr < 0;
 }

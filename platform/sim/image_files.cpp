@@ -13,44 +13,19 @@
 #include "platform/sim/png_codec.h"
 #include "platform/sim/sim_internal.h"
 #include "platform/types.h"
-#include "platform/xml.h"
 
 namespace Orv::Sim {
 namespace {
 
+using Detail::OpenFailure;
 using Platform::kEFail;
+using Platform::kEAccessDenied;
 using Platform::kEInvalidArg;
 using Platform::kSOk;
 
-constexpr int32_t kEFileNotFound = static_cast<int32_t>(0x80070002u);
-constexpr int32_t kEPathNotFound = static_cast<int32_t>(0x80070003u);
-constexpr int32_t kEAccessDenied = static_cast<int32_t>(0x80070005u);
 constexpr int32_t kEDiskFull = static_cast<int32_t>(0x80070070u);
 
 using Detail::File;
-
-bool IsFolder(const std::string& path) {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// The code of a path that cannot be opened, as CreateFileW gives it.
-int32_t OpenFailure(const std::string& native, int error) {
-    if (native.empty())
-        return kEPathNotFound;
-    switch (error) {
-        case ENOENT:
-        case ENOTDIR:
-            return IsFolder(Detail::ParentOf(native)) ? kEFileNotFound : kEPathNotFound;
-        case EACCES:
-        case EPERM:
-        case EISDIR:
-        case EROFS:
-            return kEAccessDenied;
-        default:
-            return kEFail;
-    }
-}
 
 // The bytes of an open file; a read error ends them early and is kept.
 class FileSource final : public Png::Source {

@@ -19,7 +19,6 @@
 
 #include "platform/image_files.h"
 #include "platform/types.h"
-#include "platform/xml.h"
 
 namespace Orv::Sim::Png {
 namespace {
@@ -30,11 +29,6 @@ using Platform::kEImageTooLarge;
 using Platform::kEOutOfMemory;
 using Platform::kMaxImageSide;
 using Platform::kSOk;
-
-// deflate never gives more than 1032 bytes for one (a match of 258 bytes
-// in two bits), so a picture needs at least its pixel data / 1032 bytes of
-// file: a header that claims more than the file can hold lies.
-constexpr uint64_t kMaxDeflateRatio = 1032;
 
 constexpr size_t kSignatureSize = 8;
 
@@ -186,27 +180,6 @@ bool WritePixels(png_structp png, png_infop info, png_uint_32 width, png_uint_32
     return true;
 }
 
-// The least number of bits of pixel data of a picture (without the filter
-// bytes): a lower bound of what the compressed data must unpack to.
-uint64_t PixelBits(const Header& header) {
-    int channels = 1;
-    switch (header.colour) {
-        case PNG_COLOR_TYPE_RGB:
-            channels = 3;
-            break;
-        case PNG_COLOR_TYPE_GRAY_ALPHA:
-            channels = 2;
-            break;
-        case PNG_COLOR_TYPE_RGB_ALPHA:
-            channels = 4;
-            break;
-        default:
-            break;
-    }
-    return uint64_t{header.width} * header.height * static_cast<uint64_t>(channels) *
-           static_cast<uint64_t>(header.depth);
-}
-
 int32_t DecodeInto(Source& source, Header* header, std::vector<uint8_t>* pixels) {
     uint8_t signature[kSignatureSize];
     if (source.Read(signature, sizeof signature) != sizeof signature ||
@@ -221,7 +194,8 @@ int32_t DecodeInto(Source& source, Header* header, std::vector<uint8_t>* pixels)
     if (header->width > static_cast<png_uint_32>(kMaxImageSide) ||
         header->height > static_cast<png_uint_32>(kMaxImageSide))
         return kEImageTooLarge;
-    if (source.Size() * kMaxDeflateRatio < PixelBits(*header) / 8)
+    if (!Platform::PngFileCanHold(source.Size(), header->width, header->height, header->colour,
+                                  header->depth))
         return kEImageDamaged;
     if (!SetConversions(read.png(), read.info(), header))
         return kEImageDamaged;

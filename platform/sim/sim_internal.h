@@ -1,6 +1,7 @@
 // Hooks between the parts of the simulation platform (not for its users).
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -25,6 +26,10 @@ bool ComInitialized();
 std::string NativePath(const std::wstring& path);
 // The folder of a native path: "." for a bare name, "/" for the root's files.
 std::string ParentOf(const std::string& path);
+// The HRESULT of a native path that cannot be opened or looked at, given the
+// errno of the failure, as CreateFileW would give it: a missing file in a
+// folder that exists, a missing folder (also for an empty path), a refusal.
+int32_t OpenFailure(const std::string& native, int error);
 
 // An open file of the file ports (a native path), closed at scope end.
 class File {

@@ -302,10 +302,9 @@ public:
         if (text.empty())
             return Platform::kErrorSuccess;
 
-        std::vector<uint8_t> map(coverage->size(), 0);
-        uint32_t result = Draw(text, font, Canvas(&map, width, height));
-        if (result == Platform::kErrorSuccess)
-            coverage->swap(map);
+        uint32_t result = Draw(text, font, Canvas(coverage, width, height));
+        if (result != Platform::kErrorSuccess)
+            std::fill(coverage->begin(), coverage->end(), uint8_t{0});
         return result;
     }
 

@@ -43,6 +43,9 @@ using Detail::NativePath;
 using Detail::ParentOf;
 using Platform::IXmlDocument;
 using Platform::IXmlNode;
+using Platform::kEAccessDenied;
+using Platform::kEFileNotFound;
+using Platform::kEPathNotFound;
 using Platform::XmlNode;
 using Platform::XmlNodeList;
 using Platform::XmlNodeType;
@@ -52,9 +55,6 @@ constexpr int32_t kSOk = Platform::kSOk;
 constexpr int32_t kSFalse = Platform::kSFalse;
 constexpr int32_t kEFail = Platform::kEFail;
 constexpr int32_t kEInvalidArg = Platform::kEInvalidArg;
-constexpr int32_t kEFileNotFound = static_cast<int32_t>(0x80070002u);
-constexpr int32_t kEPathNotFound = static_cast<int32_t>(0x80070003u);
-constexpr int32_t kEAccessDenied = static_cast<int32_t>(0x80070005u);
 
 // Marks of dropped white space, in a node's _private field.
 constexpr uintptr_t kTrailingWhiteSpace = 1;  // after this node
@@ -568,21 +568,11 @@ int32_t ReadDocumentFile(const std::wstring& path, std::string* bytes, XmlParseE
     bytes->clear();
     std::string native = NativePath(path);
     struct stat info;
-    if (native.empty()) {
-        *error = Failure(kEPathNotFound, L"The file or its folder does not exist.");
-        return error->errorCode;
-    }
-    if (::stat(native.c_str(), &info) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) {
-            struct stat folder;
-            bool folderExists =
-                ::stat(ParentOf(native).c_str(), &folder) == 0 && S_ISDIR(folder.st_mode);
-            *error = Failure(folderExists ? kEFileNotFound : kEPathNotFound,
-                             L"The file or its folder does not exist.");
-        } else {
-            *error =
-                Failure(errno == EACCES ? kEAccessDenied : kEFail, L"The file cannot be read.");
-        }
+    if (native.empty() || ::stat(native.c_str(), &info) != 0) {
+        int32_t code = Detail::OpenFailure(native, errno);
+        *error = Failure(code, code == kEFileNotFound || code == kEPathNotFound
+                                   ? L"The file or its folder does not exist."
+                                   : L"The file cannot be read.");
         return error->errorCode;
     }
     if (S_ISDIR(info.st_mode)) {

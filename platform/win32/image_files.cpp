@@ -15,8 +15,8 @@
 #include "platform/types.h"
 #include "platform/unique_handle.h"
 #include "platform/win32/com_ref.h"
+#include "platform/win32/files.h"
 #include "platform/win32/win32.h"
-#include "platform/xml.h"
 
 #include <objbase.h>
 #include <wincodec.h>
@@ -28,29 +28,18 @@ static_assert(kEImageNotPng == WINCODEC_ERR_UNKNOWNIMAGEFORMAT &&
               kEImageDamaged == WINCODEC_ERR_BADIMAGE);
 static_assert(kEInvalidArg == E_INVALIDARG && kEOutOfMemory == E_OUTOFMEMORY &&
               kCoENotInitialized == CO_E_NOTINITIALIZED);
+static_assert(kEFileNotFound == static_cast<int32_t>(0x80070000u | ERROR_FILE_NOT_FOUND) &&
+              kEPathNotFound == static_cast<int32_t>(0x80070000u | ERROR_PATH_NOT_FOUND) &&
+              kEAccessDenied == static_cast<int32_t>(0x80070000u | ERROR_ACCESS_DENIED));
 
 namespace {
-
-// deflate never gives more than 1032 bytes for one (a match of 258 bytes
-// in two bits), so a picture needs at least its pixel data / 1032 bytes of
-// file: a header that claims more than the file can hold lies.
-constexpr uint64_t kMaxDeflateRatio = 1032;
 
 // The signature and the IHDR chunk: the first 33 bytes of every PNG file.
 constexpr size_t kHeaderSize = 33;
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-struct FileTraits {
-    using Value = HANDLE;
-    static Value None() { return INVALID_HANDLE_VALUE; }
-    static void Release(Value file) { ::CloseHandle(file); }
-};
-using ScopedFile = UniqueHandle<FileTraits>;
-
-HRESULT LastError() {
-    DWORD error = ::GetLastError();
-    return error ? HRESULT_FROM_WIN32(error) : E_FAIL;
-}
+using Win32Files::LastError;
+using Win32Files::ScopedFile;
 
 uint32_t BigEndian32(const uint8_t* bytes) {
     return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
@@ -74,21 +63,17 @@ HRESULT CheckHeader(const uint8_t* bytes, size_t size, uint64_t fileSize, uint32
     // Compression, filter method, interlace.
     if (bytes[26] != 0 || bytes[27] != 0 || bytes[28] > 1)
         return kEImageDamaged;
-    int channels = 0;
     bool depthValid = false;
     switch (colour) {
         case 0:  // grey
-            channels = 1;
             depthValid = depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
             break;
         case 3:  // palette
-            channels = 1;
             depthValid = depth == 1 || depth == 2 || depth == 4 || depth == 8;
             break;
         case 2:  // RGB
         case 4:  // grey, alpha
         case 6:  // RGB, alpha
-            channels = colour == 2 ? 3 : colour == 4 ? 2 : 4;
             depthValid = depth == 8 || depth == 16;
             break;
         default:
@@ -99,9 +84,7 @@ HRESULT CheckHeader(const uint8_t* bytes, size_t size, uint64_t fileSize, uint32
     if (*width > static_cast<uint32_t>(kMaxImageSide) ||
         *height > static_cast<uint32_t>(kMaxImageSide))
         return kEImageTooLarge;
-    const uint64_t pixelBytes = uint64_t{*width} * *height * static_cast<uint64_t>(channels) *
-                                static_cast<uint64_t>(depth) / 8;
-    if (fileSize * kMaxDeflateRatio < pixelBytes)
+    if (!PngFileCanHold(fileSize, *width, *height, colour, depth))
         return kEImageDamaged;
     return S_OK;
 }

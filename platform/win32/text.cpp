@@ -97,7 +97,7 @@ public:
         ScopedGdiObject hfont(::CreateFontW(font.height, 0, 0, 0, font.weight, FALSE, FALSE, FALSE,
                                             ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                                             NONANTIALIASED_QUALITY, DEFAULT_PITCH,
-                                            std::wstring(font.face).c_str()));
+                                            font.face.c_str()));
         if (!hfont)
             return GdiError();
         Selection bitmapSelected(dc.get(), bitmap.get());

@@ -17,6 +17,7 @@
 #include "platform/com.h"
 #include "platform/types.h"
 #include "platform/win32/com_ref.h"
+#include "platform/win32/files.h"
 #include "platform/win32/win32.h"
 
 #include <msxml2.h>
@@ -31,6 +32,9 @@ static_assert(kEXmlTooLarge == static_cast<int32_t>(0x80070000u | ERROR_FILE_TOO
               kEXmlDtdProhibited == static_cast<int32_t>(0x80070000u | ERROR_NOT_SUPPORTED));
 
 namespace {
+
+using Win32Files::LastError;
+using Win32Files::ScopedFile;
 
 // The class and interface ids of MSXML 6 (the headers of the tool chain
 // lack some of them).
@@ -586,23 +590,6 @@ private:
 // (nor does it declare the entities of a DTD), so there the scan alone
 // refuses the declaration.
 
-// An open file, closed at scope end.
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle) : handle_(handle) {}
-    ~FileHandle() {
-        if (handle_ != INVALID_HANDLE_VALUE)
-            ::CloseHandle(handle_);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    HANDLE get() const { return handle_; }
-    bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE handle_;
-};
-
 // The data of a SAFEARRAY, accessible (locked) for the scope's life.
 class ArrayData {
 public:
@@ -667,12 +654,6 @@ HRESULT Failure(HRESULT code, std::wstring reason, XmlParseError* error, int32_t
     return code;
 }
 
-// The HRESULT of the calling thread's last error (E_FAIL when it has none).
-HRESULT LastError() {
-    DWORD error = ::GetLastError();
-    return error ? HRESULT_FROM_WIN32(error) : E_FAIL;
-}
-
 // Reads a document file whole, after the checks that loads make (the file
 // may change in between: the size is checked again as it is read).
 HRESULT ReadDocumentFile(const std::wstring& path, std::vector<uint8_t>* bytes,
@@ -681,9 +662,9 @@ HRESULT ReadDocumentFile(const std::wstring& path, std::vector<uint8_t>* bytes,
     FileCheck check = CheckDocumentFile(path);
     if (FAILED(check.code))
         return Failure(check.code, check.reason, error);
-    FileHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    ScopedFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file.ok()) {
+    if (!file) {
         HRESULT code = LastError();
         if (code == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) ||
             code == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND))

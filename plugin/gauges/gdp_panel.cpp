@@ -41,11 +41,6 @@ std::unique_ptr<Platform::IXmlDocument> NewDocument() {
     return document;
 }
 
-// The load errors of a file that is not there (HRESULT_FROM_WIN32 of 2 and
-// of 3).
-constexpr int32_t kFileMissing = static_cast<int32_t>(0x80070002u);
-constexpr int32_t kFolderMissing = static_cast<int32_t>(0x80070003u);
-
 void TraceLoadFailure(const std::wstring& path, const Platform::XmlParseError& error) {
     WriteTrace(TRACE_LEVEL_FAILURE, kKeyword, TRACE_KIND_MESSAGE,
                L"Failed in loading the XML file %s", path.c_str());
@@ -255,7 +250,8 @@ void CGDPanel::LoadGauge() {
         // No file yet is the first start; anything else is a file spoilt,
         // which the first gauge and the next save put right.
         const Platform::XmlParseError error = file.document->GetParseError();
-        if (error.errorCode != kFileMissing && error.errorCode != kFolderMissing)
+        if (error.errorCode != Platform::kEFileNotFound &&
+            error.errorCode != Platform::kEPathNotFound)
             TraceLoadFailure(file.path, error);
         return;
     }

@@ -13,7 +13,6 @@
 #include "platform/image_files.h"
 #include "platform/sim/png_codec.h"
 #include "platform/types.h"
-#include "platform/xml.h"
 
 namespace {
 

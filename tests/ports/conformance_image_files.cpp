@@ -21,15 +21,11 @@
 #include "platform/com.h"
 #include "platform/image_files.h"
 #include "platform/module.h"
-#include "platform/xml.h"
+#include "platform/types.h"
 #include "tests/ports/port_test_support.h"
 
 namespace Orv::Platform {
 namespace {
-
-constexpr int32_t kEFileNotFound = static_cast<int32_t>(0x80070002u);
-constexpr int32_t kEPathNotFound = static_cast<int32_t>(0x80070003u);
-constexpr int32_t kEAccessDenied = static_cast<int32_t>(0x80070005u);
 
 std::string Narrow(const std::wstring& text) {
     std::string out;
