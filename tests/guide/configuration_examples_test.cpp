@@ -3,8 +3,6 @@
 // it gives, and none of them makes a reader complain.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +25,8 @@
 #include "plugin/gauges/gdp_panel.h"
 #include "plugin/glasslink/z7hotas_panel.h"
 #include "plugin/panels/wap_panel.h"
+#include "tests/guide/guide_markdown.h"
+#include "tests/ports/port_test_support.h"
 #include "tests/unit/trace_fixture.h"
 #include "tests/unit/xplane_recorder.h"
 
@@ -37,22 +37,6 @@ namespace fs = std::filesystem;
 
 const fs::path kRoot = ORV_SOURCE_DIR;
 const fs::path kExamples = kRoot / "docs/guide/examples";
-
-// A folder of its own under the system's temporary folder, removed at the end.
-class TemporaryFolder {
-public:
-    explicit TemporaryFolder(const std::string& name)
-        : path_(fs::temp_directory_path() /
-                ("orv-guide-" + name + "-" + std::to_string(::getpid()))) {
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TemporaryFolder() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 std::unique_ptr<Platform::IXmlDocument> LoadDocument(const fs::path& file) {
     std::unique_ptr<Platform::IXmlDocument> document;
@@ -92,22 +76,20 @@ using Lenses = std::map<std::wstring, std::pair<LensColour, int32_t>>;
 // WapProgramming.xml, made the one the plugin reads.
 class ProfileFolder {
 public:
-    explicit ProfileFolder(const std::string& text) : documents_("wap") {
+    explicit ProfileFolder(const std::string& text) : documents_("orv-guide-wap") {
         fs::create_directories(Profiles());
         std::ofstream(Profiles() / "WapProgramming.xml", std::ios::binary) << text;
-        Sim::SetPublicDocumentsFolder(documents_.path().wstring());
+        Sim::SetPublicDocumentsFolder(documents_.Path().wstring());
     }
-    fs::path Profiles() const { return documents_.path() / "Trimwise Profiles"; }
+    fs::path Profiles() const { return documents_.Path() / "Trimwise Profiles"; }
 
 private:
-    TemporaryFolder documents_;
+    PortTest::TempFolder documents_;
 };
 
 std::string ReadText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    bool found = false;
+    return ReadWholeFile(file.string(), &found);
 }
 
 // The lens programming an annunciator with this serial number takes from the
@@ -230,7 +212,7 @@ TEST_F(ConfigurationExampleTest, LensFinderShowsEightLensesAsTheGuideSays) {
 
     const fs::path host = HostProgram();
     ASSERT_TRUE(fs::exists(host)) << host;
-    TemporaryFolder work("finder");
+    PortTest::TempFolder work("orv-guide-finder");
     // The simulated aircraft stands with the beacon on and the parking brake
     // set: both off first, then each switch on and off again.
     const char* switches[] = {
@@ -239,16 +221,16 @@ TEST_F(ConfigurationExampleTest, LensFinderShowsEightLensesAsTheGuideSays) {
         "sim/flightmodel/controls/parkbrake",
     };
     {
-        std::ofstream scenario(work.path() / "run.scn");
+        std::ofstream scenario(work.Path() / "run.scn");
         scenario << "plug wap\nstart\nframe 2\n"
                     "set sim/cockpit/electrical/beacon_lights_on 0\n"
                     "set sim/flightmodel/controls/parkbrake 0\nframe 2\n";
         for (const char* name : switches)
             scenario << "set " << name << " 1\nframe 2\nset " << name << " 0\nframe 2\n";
     }
-    const fs::path view = work.path() / "view.txt";
+    const fs::path view = work.Path() / "view.txt";
     const std::string command = Quoted(host) + " --profile " + Quoted(profile.Profiles()) +
-                                " --view " + Quoted(work.path() / "run.scn") + " > " + Quoted(view);
+                                " --view " + Quoted(work.Path() / "run.scn") + " > " + Quoted(view);
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     std::vector<std::string> shown;
     std::istringstream lines(ReadText(view));
@@ -464,14 +446,14 @@ TEST_F(ConfigurationExampleTest, Z7HotasSectionGivesEveryPageThenTheDefaultPage)
 TEST_F(ConfigurationExampleTest, XValduraGdpBringsBackEachPanelsGauge) {
     const fs::path host = HostProgram();
     ASSERT_TRUE(fs::exists(host)) << host;
-    TemporaryFolder work("gdp");
-    const fs::path data = work.path() / "data";
+    PortTest::TempFolder work("orv-guide-gdp");
+    const fs::path data = work.Path() / "data";
     fs::create_directories(data);
     fs::copy(kRoot / "data/gauges", data / "gauges", fs::copy_options::recursive);
     fs::copy_file(kExamples / "XValduraAvionex.xml", data / "XValduraAvionex.xml");
     fs::copy_file(kExamples / "XValduraGdp.xml", data / "XValduraGdp.xml");
     {
-        std::ofstream scenario(work.path() / "run.scn");
+        std::ofstream scenario(work.Path() / "run.scn");
         scenario << "plug gdp a serial=GDP-DEMO\n"  // Name="Altimeter"
                     "plug gdp b serial=OV000002\n"  // Name="": the clock
                     "plug gdp c serial=GDP-NEW\n"   // not in the file
@@ -482,11 +464,11 @@ TEST_F(ConfigurationExampleTest, XValduraGdpBringsBackEachPanelsGauge) {
                     "press a 10\nframe 2\n"  // a: the next gauge, the heading
                     "stop\n";
     }
-    const fs::path root = work.path() / "root";
-    const fs::path log = work.path() / "log.jsonl";
+    const fs::path root = work.Path() / "root";
+    const fs::path log = work.Path() / "log.jsonl";
     const std::string command = Quoted(host) + " --root " + Quoted(root) + " --data " +
                                 Quoted(data) + " --log " + Quoted(log) + " " +
-                                Quoted(work.path() / "run.scn");
+                                Quoted(work.Path() / "run.scn");
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
     // What the soft buttons did, in order.
@@ -507,10 +489,8 @@ TEST_F(ConfigurationExampleTest, XValduraGdpBringsBackEachPanelsGauge) {
     // the comment is kept.
     const fs::path saved =
         root / "X-Plane 10/Resources/plugins/XValduraAvionex/data/XValduraGdp.xml";
-    std::ifstream file(saved);
-    std::stringstream text;
-    text << file.rdbuf();
-    EXPECT_NE(text.str().find("<!-- The gauge each gauge display panel showed"), std::string::npos);
+    EXPECT_NE(ReadText(saved).find("<!-- The gauge each gauge display panel showed"),
+              std::string::npos);
     Platform::ComScope com;
     std::unique_ptr<Platform::IXmlDocument> document = LoadDocument(saved);
     ASSERT_TRUE(document);

@@ -33,13 +33,6 @@ namespace {
 const std::string kRoot = ORV_SOURCE_DIR;
 const std::string kPage = "docs/guide/gauges.md";
 
-std::string Trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r");
-    if (b == std::string::npos)
-        return {};
-    return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
-}
-
 std::string ReadRepositoryFile(const std::string& path) {
     bool found = false;
     std::string text = ReadWholeFile(kRoot + "/" + path, &found);

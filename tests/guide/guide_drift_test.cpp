@@ -139,27 +139,30 @@ TEST_F(GuideTest, TablesNameWhatTheCodeKnows) {
     }
 }
 
+// A repository file as a code block shows it: line ends as a checkout on
+// Windows may have them do not count, and the last line ends.
+std::string AsBlock(const std::string& path, bool* found) {
+    std::string file =
+        std::regex_replace(ReadWholeFile(kRoot + "/" + path, found), std::regex("\r\n"), "\n");
+    if (!file.empty() && file.back() != '\n')
+        file += '\n';
+    return file;
+}
+
 TEST_F(GuideTest, ExampleFilesAreTheRepositorysFiles) {
     for (const MarkedBlock& block : guide.files) {
         bool found = false;
-        std::string file = ReadWholeFile(kRoot + "/" + block.path, &found);
+        std::string file = AsBlock(block.path, &found);
         if (!found) {
             ADD_FAILURE() << block.page << ":" << block.line << ": no file " << block.path;
             continue;
         }
-        // Line ends as a checkout on Windows may have them do not count.
-        file = std::regex_replace(file, std::regex("\r\n"), "\n");
-        if (!file.empty() && file.back() != '\n')
-            file += '\n';
         EXPECT_EQ(block.text, file)
             << block.page << ":" << block.line << ": the block is not " << block.path;
     }
     for (const MarkedBlock& block : guide.excerpts) {
         bool found = false;
-        std::string file = ReadWholeFile(kRoot + "/" + block.path, &found);
-        file = std::regex_replace(file, std::regex("\r\n"), "\n");
-        if (!file.empty() && file.back() != '\n')
-            file += '\n';
+        std::string file = AsBlock(block.path, &found);
         EXPECT_TRUE(found) << block.page << ":" << block.line << ": no file " << block.path;
         EXPECT_FALSE(block.text.empty()) << block.page << ":" << block.line;
         bool whole =

@@ -8,14 +8,6 @@
 namespace Orv::Test::Guide {
 namespace {
 
-std::string Trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r");
-    if (b == std::string::npos)
-        return {};
-    size_t e = s.find_last_not_of(" \t\r");
-    return s.substr(b, e - b + 1);
-}
-
 // "<!-- KEY: VALUE -->" gives VALUE; anything else false.
 bool Mark(const std::string& line, const std::string& key, std::string* value) {
     std::string t = Trim(line);
@@ -37,6 +29,14 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 }  // namespace
+
+std::string Trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos)
+        return {};
+    size_t e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
 
 std::string ReadWholeFile(const std::string& path, bool* found) {
     std::ifstream in(path, std::ios::binary);

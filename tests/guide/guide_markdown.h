@@ -57,6 +57,9 @@ std::vector<std::pair<int, std::string>> LinkTargets(const std::string& page);
 // hyphens.
 std::string HeadingAnchor(const std::string& heading);
 
+// s without the spaces, tabs and line ends around it.
+std::string Trim(const std::string& s);
+
 // The whole file, or empty with *found false.
 std::string ReadWholeFile(const std::string& path, bool* found);
 

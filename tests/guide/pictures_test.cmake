@@ -8,6 +8,7 @@
 #
 #   cmake -DSOURCE=root -DSIM=avionex-sim -DFRESH=folder -P pictures_test.cmake
 cmake_minimum_required(VERSION 3.22)
+include(${CMAKE_CURRENT_LIST_DIR}/../compare_files.cmake)
 file(REMOVE_RECURSE "${FRESH}")
 file(MAKE_DIRECTORY "${FRESH}")
 execute_process(COMMAND bash "${SOURCE}/scripts/guide-pictures" --out "${FRESH}" --sim "${SIM}"
@@ -68,22 +69,8 @@ endif()
 set(committed_dir "${SOURCE}/docs/guide/pictures")
 file(GLOB made RELATIVE "${FRESH}/pictures" "${FRESH}/pictures/*.png")
 file(GLOB committed RELATIVE "${committed_dir}" "${committed_dir}/*-[0-9][0-9][0-9][0-9].png")
-foreach(picture IN LISTS made)
-    if(NOT picture IN_LIST committed)
-        string(APPEND problems "\n  not in the repository: docs/guide/pictures/${picture}")
-        continue()
-    endif()
-    file(SHA256 "${FRESH}/pictures/${picture}" fresh_hash)
-    file(SHA256 "${committed_dir}/${picture}" committed_hash)
-    if(NOT fresh_hash STREQUAL committed_hash)
-        string(APPEND problems "\n  differs: docs/guide/pictures/${picture}")
-    endif()
-endforeach()
-foreach(picture IN LISTS committed)
-    if(NOT picture IN_LIST made)
-        string(APPEND problems "\n  no scenario makes docs/guide/pictures/${picture}")
-    endif()
-endforeach()
+orv_compare_files("${FRESH}/pictures" made "${committed_dir}" committed "docs/guide/pictures/"
+                  "no scenario makes " problems)
 
 # The pictures the page shows.
 string(REGEX MATCHALL "\\(pictures/[^)]+\\.png\\)" shown "${committed_page}")

@@ -40,14 +40,6 @@ struct Piece {
 };
 using Format = std::vector<Piece>;
 
-std::string Trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
-        return {};
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
-
 bool IsIdentifier(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
 }

@@ -103,6 +103,7 @@ public:
     // A path inside, joined with a backslash as configuration paths are.
     std::wstring File(const std::wstring& name) const { return path_.wstring() + L"\\" + name; }
     std::filesystem::path Native(const std::string& name) const { return path_ / name; }
+    const std::filesystem::path& Path() const { return path_; }
 
 private:
     std::filesystem::path path_;

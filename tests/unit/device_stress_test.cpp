@@ -86,12 +86,6 @@ uint32_t RenderThread(void* parameter) {
     return 0;
 }
 
-int Cycles() {
-    if (const char* text = std::getenv("ORV_STRESS_CYCLES"))
-        return std::atoi(text);
-    return ORV_STRESS_DEFAULT_CYCLES;
-}
-
 TEST(DeviceStress, ArrivalsAndRemovalsWhileFramesRun) {
     Sim::Reset(Sim::TimeMode::Real);
     Sim::ResetDevices();
@@ -117,7 +111,7 @@ TEST(DeviceStress, ArrivalsAndRemovalsWhileFramesRun) {
     Sim::DeviceId fixedJoystick = Sim::PlugDevice(joysticks[0]);
     fixed.push_back(fixedJoystick);
     Sim::Settle();
-    const int cycles = Cycles();
+    const int cycles = StressCycles(ORV_STRESS_DEFAULT_CYCLES);
     auto keyOf = [](Sim::DeviceId id) {
         wchar_t buf[32];
         std::swprintf(buf, 32, L"\\device\\%08x", 0x60 + id);

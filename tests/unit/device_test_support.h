@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,6 +75,14 @@ inline void ExpectNothingLeft() {
     EXPECT_EQ(usage.interfaceLists, 0);
     EXPECT_EQ(usage.pendingReads, 0);
     EXPECT_EQ(Sim::LiveThreadCount(), 0);
+}
+
+// The cycles of a stress test: ORV_STRESS_CYCLES when set, else its own
+// default.
+inline int StressCycles(int byDefault) {
+    if (const char* text = std::getenv("ORV_STRESS_CYCLES"))
+        return std::atoi(text);
+    return byDefault;
 }
 
 }  // namespace Orv::Test

@@ -15,6 +15,7 @@
 
 #include "platform/com.h"
 #include "plugin/gauges/xml_tree.h"
+#include "tests/ports/port_test_support.h"
 #include "tests/support/bmp_writer.h"
 
 namespace Orv {
@@ -33,12 +34,7 @@ class GaugeFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(com_.result(), Platform::kSOk);
-        folder_ =
-            fs::temp_directory_path() /
-            ("orv-gauge-doc-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_ / "1024");
+        fs::create_directories(folder_.Native("1024"));
         Write("1024/back.bmp", SolidBmp(32, 24, 0x102030));
         Write("1024/back2.bmp", SolidBmp(8, 8, 0x405060));
         Write("1024/needle.bmp", SolidBmp(4, 16, 0xFFFFFF));
@@ -46,17 +42,12 @@ protected:
         Write("face.bmp", SolidBmp(20, 10, 0x0000FF));
         Write("hand.bmp", SolidBmp(2, 8, 0x00FF00));
     }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-
     void Write(const std::string& name, const std::string& content) {
-        std::ofstream(folder_ / name, std::ios::binary) << content;
+        std::ofstream(folder_.Native(name), std::ios::binary) << content;
     }
     // The path of a file in the folder as the panel gives it: backslashes.
     std::wstring PathOf(const std::string& name) const {
-        return folder_.wstring() + L"\\" + std::wstring(name.begin(), name.end());
+        return folder_.File(std::wstring(name.begin(), name.end()));
     }
 
     // Loads a gauge file of this text into document_ with store_.
@@ -68,7 +59,7 @@ protected:
     const GaugeElement& Element(size_t i) const { return *document_->elements.at(i); }
 
     Platform::ComScope com_;
-    fs::path folder_;
+    PortTest::TempFolder folder_{"orv-gauge-doc"};
     GaugeVariableStore store_;
     std::unique_ptr<GaugeDocument> document_;
 };
@@ -159,7 +150,7 @@ TEST_F(GaugeFileTest, OlderDialectBuildsScaledElementsFromTheHighResolutionFolde
         "</Gauge>\n"));
     const GaugeDocument& d = *document_;
     EXPECT_EQ(d.name, L"Airspeed");
-    EXPECT_EQ(d.imageFolder, folder_.wstring() + L"\\1024");
+    EXPECT_EQ(d.imageFolder, folder_.File(L"1024"));
     EXPECT_EQ(d.background.Width(), 32);
     EXPECT_EQ(d.background.Pixel(0, 0) & 0xFFFFFF, 0x102030u);
     EXPECT_EQ(d.loresWidth, 160);
@@ -453,7 +444,7 @@ TEST_F(GaugeFileTest, NewerDialectIsReadUnscaledFromTheFilesFolder) {
         "</SimBase.Document>\n"));
     const GaugeDocument& d = *document_;
     EXPECT_EQ(d.name, L"");
-    EXPECT_EQ(d.imageFolder, folder_.wstring());
+    EXPECT_EQ(d.imageFolder, folder_.Path().wstring());
     EXPECT_EQ(d.background.Width(), 20);
     EXPECT_EQ(d.hiresWidth, 0);
     EXPECT_EQ(d.loresWidth, 0);

@@ -15,6 +15,7 @@
 #include "platform/sim/sim_platform.h"
 #include "plugin/core/sim_bindings.h"
 #include "sim/xplane/world.h"
+#include "tests/ports/port_test_support.h"
 #include "tests/unit/xplane_recorder.h"
 
 namespace Orv::Test {
@@ -27,22 +28,13 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(com_.succeeded());
         CSimBindings::Initialize();
-        folder_ =
-            fs::temp_directory_path() /
-            ("orv-gdp-gauge-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(folder_);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
     }
 
     // A gauge whose one element's rotation reads these variables.
     std::wstring GaugeFile(const std::string& script) {
-        std::ofstream(folder_ / "g.xml") << "<Gauge Name='G'><Element><Rotate><Value>" << script
-                                         << "</Value></Rotate></Element></Gauge>";
-        return folder_.wstring() + L"\\g.xml";
+        std::ofstream(folder_.Native("g.xml")) << "<Gauge Name='G'><Element><Rotate><Value>"
+                                               << script << "</Value></Rotate></Element></Gauge>";
+        return folder_.File(L"g.xml");
     }
     void Set(const std::string& assignment) {
         std::string error;
@@ -51,7 +43,7 @@ protected:
 
     Platform::ComScope com_;
     XPlaneRecorder recorder_;  // resets the world
-    fs::path folder_;
+    PortTest::TempFolder folder_{"orv-gdp-gauge"};
     CGDPanel::ButtonSlot slots_[12];
 };
 
@@ -115,10 +107,10 @@ TEST_F(GdpGaugeTest, OnlyMovesBeyondTheThresholdMarkAChange) {
 
 TEST_F(GdpGaugeTest, AGaugeThatDoesNotLoadHasNoDocument) {
     CGDPanel::CGauge gauge;
-    std::ofstream(folder_ / "bad.xml") << "<Panel/>";
-    EXPECT_EQ(gauge.Initialize(folder_.wstring() + L"\\bad.xml", slots_), 0);
+    std::ofstream(folder_.Native("bad.xml")) << "<Panel/>";
+    EXPECT_EQ(gauge.Initialize(folder_.File(L"bad.xml"), slots_), 0);
     EXPECT_EQ(gauge.Document(), nullptr);
-    EXPECT_EQ(gauge.Initialize(folder_.wstring() + L"\\missing.xml", slots_), 0);
+    EXPECT_EQ(gauge.Initialize(folder_.File(L"missing.xml"), slots_), 0);
     EXPECT_EQ(gauge.Document(), nullptr);
 }
 

@@ -50,12 +50,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int Cycles() {
-    if (const char* text = std::getenv("ORV_STRESS_CYCLES"))
-        return std::atoi(text);
-    return ORV_STRESS_DEFAULT_CYCLES;
-}
-
 // The data folder of this program, filled with the sample configuration
 // and gauges (and no saved selection).
 void PrepareDataFolder() {
@@ -133,7 +127,7 @@ TEST(GdpStress, PanelsComeAndGoWhileFramesAndRendersRun) {
     ASSERT_EQ(manager->Initialize(), 0u);
 
     const Sim::DeviceId fixed = Plug(L"GDP-FIXED");
-    const int cycles = Cycles();
+    const int cycles = StressCycles(ORV_STRESS_DEFAULT_CYCLES);
     // The plugger works until its cycles are done and the panel that stays
     // has sent this many pictures (its first comes ten seconds after it was
     // initialised).

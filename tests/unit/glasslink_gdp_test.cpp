@@ -371,26 +371,20 @@ TEST_F(GdpDisplayTest, ExchangesThatWaitForTheDeviceWithinTheirTime) {
     // and goes on.
     ASSERT_TRUE(gdp->Initialize());
     Fault(Sim::DeviceFault::Pending, 1);
-    struct Context {
-        CGlassLinkGdp* gdp;
-        int32_t result = -1;
-    } context{gdp.get()};
-    Platform::ScopedThread thread(Platform::Sync().CreateThread(
-        [](void* parameter) -> uint32_t {
-            auto* c = static_cast<Context*>(parameter);
-            c->gdp->SetLed(7, 1);
-            Bytes picture = Picture(5);
-            c->result = c->gdp->SetImage(picture.data(), picture.size());
-            return 0;
-        },
-        &context, nullptr));
-    ASSERT_TRUE(thread);
+    int32_t result = -1;
+    PortTest::PortThread exchange([&result, display = gdp.get()] {
+        display->SetLed(7, 1);
+        Bytes picture = Picture(5);
+        result = display->SetImage(picture.data(), picture.size());
+        return 0u;
+    });
+    ASSERT_TRUE(exchange.handle());
     Sim::Settle();
     uint64_t start = Sim::Now();
-    for (int frame = 0; frame < 20 && context.result < 0; ++frame)
+    for (int frame = 0; frame < 20 && result < 0; ++frame)
         Frame();
-    EXPECT_EQ(Platform::Sync().WaitForSingleObject(thread.get(), 0), Platform::kWaitObject0);
-    EXPECT_EQ(context.result, 1);
+    EXPECT_EQ(exchange.Join(0), Platform::kWaitObject0);
+    EXPECT_EQ(result, 1);
     EXPECT_EQ(gdp->LedState(7), 1);
     EXPECT_EQ(DeviceLed(7), 1);
     EXPECT_EQ(Get<Bytes>([](GdpDevice& m) { return m.Picture(); }), Picture(5));
@@ -449,27 +443,20 @@ TEST_F(GdpDisplayTest, UnplugDuringATransfer) {
     gdp = std::make_shared<CGlassLinkGdp>(Path());
     ASSERT_TRUE(gdp->Initialize());
     Fault(Sim::DeviceFault::Pending, 10);
-    struct Context {
-        CGlassLinkGdp* gdp;
-        const Bytes* picture;
-        int32_t result = -1;
-    } context{gdp.get(), &picture};
-    Platform::ScopedThread thread(Platform::Sync().CreateThread(
-        [](void* parameter) -> uint32_t {
-            auto* c = static_cast<Context*>(parameter);
-            c->result = c->gdp->SetImage(c->picture->data(), c->picture->size());
-            return 0;
-        },
-        &context, nullptr));
-    ASSERT_TRUE(thread);
+    int32_t result = -1;
+    PortTest::PortThread render([&result, &picture, display = gdp.get()] {
+        result = display->SetImage(picture.data(), picture.size());
+        return 0u;
+    });
+    ASSERT_TRUE(render.handle());
     Frame();  // the header's write is held
     Frame();
-    EXPECT_EQ(context.result, -1);
+    EXPECT_EQ(result, -1);
     start = Sim::Now();
     ASSERT_TRUE(Sim::UnplugDevice(id));
     Sim::Settle();
-    EXPECT_EQ(Platform::Sync().WaitForSingleObject(thread.get(), 0), Platform::kWaitObject0);
-    EXPECT_EQ(context.result, 0);
+    EXPECT_EQ(render.Join(0), Platform::kWaitObject0);
+    EXPECT_EQ(result, 0);
     EXPECT_EQ(Sim::Now(), start);
     EXPECT_EQ(Traced(L"The write request failed due to 1167"), 1u);
     EXPECT_EQ(Sim::BusUsage().pendingReads, 0);

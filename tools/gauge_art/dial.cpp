@@ -175,7 +175,7 @@ NeedlePicture DrawNeedle(const NeedleShape& s, Pointing pointing) {
     NeedlePicture needle{Picture(up ? across : along, up ? along : across), {}};
     needle.axis = up ? Point{across / 2.0, 1.0 + s.length} : Point{1.0 + s.tail, across / 2.0};
     cairo_t* cr = needle.picture.Cr();
-    cairo_set_antialias(cr, s.antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
     // Drawn pointing up from the axis at the origin, turned for the right.
     cairo_translate(cr, needle.axis.x, needle.axis.y);
     if (!up)

@@ -103,7 +103,6 @@ struct NeedleShape {
     double hubRadius = 0.0;  // 0: no hub
     Rgb colour = kPointer;
     Rgb hubColour = Rgb8(60, 62, 66);
-    bool antialias = true;
 };
 
 struct NeedlePicture {

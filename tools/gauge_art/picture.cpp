@@ -143,6 +143,10 @@ void Picture::Flush() const {
     cairo_surface_flush(surface_.get());
 }
 
+namespace {
+
+// The three forms of a picture (see the top of picture.h).  Opaque throws
+// std::logic_error for a picture that does not cover itself.
 Pixels OpaquePixels(const Picture& picture) {
     return Convert(picture, [](uint32_t p) {
         if (Channel(p, 24) != 255)
@@ -174,6 +178,7 @@ Pixels AlphaPixels(const Picture& picture) {
     });
 }
 
+// The bytes of a BMP file: 24 bits (the fourth byte dropped) or 32 bits.
 std::vector<uint8_t> EncodeBmp(const Pixels& pixels, bool withAlpha) {
     const uint32_t bytesPerPixel = withAlpha ? 4 : 3;
     const uint32_t stride = (static_cast<uint32_t>(pixels.width) * bytesPerPixel + 3) / 4 * 4;
@@ -214,6 +219,8 @@ std::vector<uint8_t> EncodeBmp(const Pixels& pixels, bool withAlpha) {
     }
     return bytes;
 }
+
+}  // namespace
 
 GaugeFolder::GaugeFolder(std::filesystem::path folder) : folder_(std::move(folder)) {
     std::filesystem::create_directories(folder_);

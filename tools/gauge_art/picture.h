@@ -120,15 +120,6 @@ struct Pixels {
     std::vector<uint32_t> values;
 };
 
-// The three forms of a picture (see the top of this file).  Opaque throws
-// std::logic_error for a picture that does not cover itself.
-Pixels OpaquePixels(const Picture& picture);
-Pixels KeyedPixels(const Picture& picture, Rgb matte);
-Pixels AlphaPixels(const Picture& picture);
-
-// The bytes of a BMP file: 24 bits (the fourth byte dropped) or 32 bits.
-std::vector<uint8_t> EncodeBmp(const Pixels& pixels, bool withAlpha);
-
 // Where a gauge's pictures go: the folder, and the files written in it.
 class GaugeFolder {
 public:
