@@ -19,10 +19,10 @@
 #include "platform/sim/sim_devices.h"
 #include "platform/sim/sim_platform.h"
 #include "plugin/core/dll_entry.h"
+#include "plugin/core/lower_case.h"
 #include "plugin/core/plugin.h"
 #include "plugin/core/trace.h"
 #include "plugin/devices/avionex.h"
-#include "plugin/core/lower_case.h"
 #include "plugin/devices/glasslink.h"
 #include "plugin/gauges/gauge_document.h"
 #include "plugin/gauges/gauge_raster.h"
@@ -31,6 +31,7 @@
 #include "sim/devices/gdp.h"
 #include "sim/devices/glasslink_stub.h"
 #include "sim/xplane/world.h"
+#include "tests/support/gdp_device.h"
 
 namespace {
 
@@ -195,9 +196,7 @@ void RunSteadyFrames(benchmark::State& state, bool joystick, bool gauges = false
         Sim::PlugDevice(std::make_shared<CountingJoystick>(device));
     }
     if (gauges) {
-        Sim::VirtualHidDevice device = SimDevices::FindDeviceKind("gdp")->describe();
-        device.serial = L"BENCH-GDP";
-        display = std::make_shared<SimDevices::GdpDevice>(device);
+        display = std::make_shared<SimDevices::GdpDevice>(Orv::Test::GaugeDisplay(L"BENCH-GDP"));
         Sim::PlugDevice(display);
     }
     std::atomic<long> reports{0};
@@ -292,15 +291,13 @@ void BM_RenderAndSendASampleGauge(benchmark::State& state) {
     Sim::ResetDevices();
     XSim::Reset();
     Platform::ComScope com;
-    const SimDevices::DeviceKind& kind = *SimDevices::FindDeviceKind("gdp");
-    Sim::VirtualHidDevice description = kind.describe();
-    description.serial = L"BENCH-GDP";
-    Sim::DeviceId id = Sim::PlugDevice(kind.make(description));
+    Sim::DeviceId id = Orv::Test::PlugGaugeDisplay(L"BENCH-GDP");
     Sim::Settle();
     CGlassLinkGdp display(UTILITY::ConvertStringToLower(Sim::DisplayInterfacePath(id)));
     GaugeVariableStore store;
     GaugeDocument document;
-    const std::wstring gauge = std::filesystem::absolute(ORV_SOURCE_DIR "/data/gauges/airspeed/"
+    const std::wstring gauge = std::filesystem::absolute(ORV_SOURCE_DIR
+                                                         "/data/gauges/airspeed/"
                                                          "airspeed.xml")
                                    .wstring();
     if (!display.Initialize() || !document.Load(gauge, &store)) {

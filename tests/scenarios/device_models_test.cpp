@@ -14,6 +14,7 @@
 #include "sim/devices/gdp.h"
 #include "sim/devices/glasslink_stub.h"
 #include "sim/devices/z7hotas.h"
+#include "tests/support/gdp_device.h"
 #include "tests/support/gdp_request.h"
 
 namespace Orv::SimDevices {
@@ -157,9 +158,7 @@ class GdpWire : public ::testing::Test {
 protected:
     void SetUp() override {
         Sim::Reset(Sim::TimeMode::Virtual);
-        Sim::VirtualHidDevice description = FindDeviceKind("gdp")->describe();
-        description.serial = L"GDP-0042";
-        id = Sim::PlugDevice(FindDeviceKind("gdp")->make(description));
+        id = Orv::Test::PlugGaugeDisplay(L"GDP-0042");
         device.reset(Platform::DeviceIo().Open(Sim::DisplayInterfacePath(id).c_str(), true));
         ASSERT_TRUE(device);
         Model([&](GdpDevice& m) {

@@ -13,6 +13,7 @@
 
 #include "plugin/gauges/bmp_decoder.h"
 #include "plugin/gauges/gauge_image.h"
+#include "tests/support/bmp_writer.h"
 
 namespace Orv {
 namespace {
@@ -40,14 +41,8 @@ struct Format {
     uint32_t masks[4];  // bit fields: red, green, blue, alpha
 };
 
-void Put16(std::vector<uint8_t>& b, uint32_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& b, uint32_t v) {
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
+using TestSupport::Detail::Put16;
+using TestSupport::Detail::Put32;
 
 uint32_t ByMask(uint32_t component, uint32_t mask) {
     if (mask == 0)

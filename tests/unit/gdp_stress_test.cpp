@@ -42,6 +42,7 @@
 #include "sim/devices/device_kinds.h"
 #include "sim/devices/gdp.h"
 #include "sim/xplane/world.h"
+#include "tests/support/gdp_device.h"
 #include "tests/unit/device_test_support.h"
 #include "tests/unit/xplane_recorder.h"
 
@@ -87,29 +88,9 @@ void MoveTheAircraft(long frame) {
     }
 }
 
-Sim::VirtualHidDevice GaugeDisplay(const std::wstring& serial) {
-    Sim::VirtualHidDevice description = SimDevices::FindDeviceKind("gdp")->describe();
-    description.serial = serial;
-    return description;
-}
-
-Sim::DeviceId Plug(const std::wstring& serial) {
-    const SimDevices::DeviceKind& kind = *SimDevices::FindDeviceKind("gdp");
-    return Sim::PlugDevice(kind.make(GaugeDisplay(serial)));
-}
-
-template <typename T, typename F>
-T Get(Sim::DeviceId id, F fn) {
-    T value{};
-    Sim::WithModel(id, [&](Sim::VirtualDevice& model, Sim::PendingRequests&) {
-        value = fn(dynamic_cast<SimDevices::GdpDevice&>(model));
-    });
-    return value;
-}
-
 size_t Pictures(Sim::DeviceId id) {
     // Every picture is one request of 44 + 230400 bytes; LEDs are 44.
-    return Get<size_t>(id, [](SimDevices::GdpDevice& m) {
+    return FromGaugeDisplay<size_t>(id, [](SimDevices::GdpDevice& m) {
         size_t bytes = 0;
         for (uint32_t size : m.WriteSizes())
             bytes += size;
@@ -126,7 +107,7 @@ TEST(GdpStress, PanelsComeAndGoWhileFramesAndRendersRun) {
     auto manager = std::make_unique<CAvionex>(PluginDeviceKinds());
     ASSERT_EQ(manager->Initialize(), 0u);
 
-    const Sim::DeviceId fixed = Plug(L"GDP-FIXED");
+    const Sim::DeviceId fixed = PlugGaugeDisplay(L"GDP-FIXED");
     const int cycles = StressCycles(ORV_STRESS_DEFAULT_CYCLES);
     // The plugger works until its cycles are done and the panel that stays
     // has sent this many pictures (its first comes ten seconds after it was
@@ -138,11 +119,11 @@ TEST(GdpStress, PanelsComeAndGoWhileFramesAndRendersRun) {
     std::atomic<size_t> longLivedPictures{0};
     std::thread plugger([&] {
         std::mt19937 random(14);
-        const Sim::DeviceId long_lived = Plug(L"GDP-LONG");
+        const Sim::DeviceId long_lived = PlugGaugeDisplay(L"GDP-LONG");
         std::vector<Sim::DeviceId> present;
         for (int i = 0; i < cycles || Pictures(fixed) < kPictures; ++i) {
             if (i < cycles)
-                present.push_back(Plug(L"GDP-" + std::to_wstring(i)));
+                present.push_back(PlugGaugeDisplay(L"GDP-" + std::to_wstring(i)));
             // Soft buttons and the knob, down and up, on every panel.
             for (Sim::DeviceId id : {fixed, long_lived}) {
                 const auto usage = static_cast<uint16_t>(1 + random() % 12);
@@ -155,8 +136,8 @@ TEST(GdpStress, PanelsComeAndGoWhileFramesAndRendersRun) {
                                 {static_cast<uint16_t>(1 + random() % 12)}, random() % 2 == 0);
             if (present.size() > 4 || (!present.empty() && random() % 3 == 0)) {
                 const size_t k = random() % present.size();
-                passingExchanges +=
-                    Get<size_t>(present[k], [](SimDevices::GdpDevice& m) { return m.Requests(); });
+                passingExchanges += FromGaugeDisplay<size_t>(
+                    present[k], [](SimDevices::GdpDevice& m) { return m.Requests(); });
                 Sim::UnplugDevice(present[k]);
                 present.erase(present.begin() + static_cast<long>(k));
             }
@@ -189,8 +170,10 @@ TEST(GdpStress, PanelsComeAndGoWhileFramesAndRendersRun) {
     const size_t pictures = Pictures(fixed);
     EXPECT_GE(pictures, kPictures);
     EXPECT_GT(longLivedPictures.load(), 0u);
-    EXPECT_EQ(Get<size_t>(fixed, [](SimDevices::GdpDevice& m) { return m.Overlaps(); }), 0u);
-    EXPECT_EQ(Get<size_t>(fixed, [](SimDevices::GdpDevice& m) { return m.Refused(); }), 0u);
+    EXPECT_EQ(
+        FromGaugeDisplay<size_t>(fixed, [](SimDevices::GdpDevice& m) { return m.Overlaps(); }), 0u);
+    EXPECT_EQ(FromGaugeDisplay<size_t>(fixed, [](SimDevices::GdpDevice& m) { return m.Refused(); }),
+              0u);
 
     Sim::UnplugDevice(fixed);
     AwaitDevices(*manager, 0, 0);

@@ -18,6 +18,7 @@
 #include "plugin/glasslink/glasslink_gdp.h"
 #include "sim/devices/device_kinds.h"
 #include "sim/devices/gdp.h"
+#include "tests/support/gdp_device.h"
 
 namespace Orv {
 namespace {
@@ -79,10 +80,7 @@ protected:
     void SetUp() override {
         Sim::Reset(Sim::TimeMode::Real);
         Sim::ResetDevices();
-        const SimDevices::DeviceKind& kind = *SimDevices::FindDeviceKind("gdp");
-        Sim::VirtualHidDevice description = kind.describe();
-        description.serial = L"GDP-RT";
-        id = Sim::PlugDevice(kind.make(description));
+        id = Orv::Test::PlugGaugeDisplay(L"GDP-RT");
         gdp = std::make_unique<CGlassLinkGdp>(Sim::DisplayInterfacePath(id));
         ASSERT_TRUE(gdp->Initialize());
         shared.gdp = gdp.get();
@@ -108,11 +106,7 @@ protected:
     }
     template <typename T, typename F>
     T Get(F fn) {
-        T value{};
-        Sim::WithModel(id, [&](Sim::VirtualDevice& model, Sim::PendingRequests&) {
-            value = fn(dynamic_cast<SimDevices::GdpDevice&>(model));
-        });
-        return value;
+        return Orv::Test::FromGaugeDisplay<T>(id, fn);
     }
 
     Sim::DeviceId id = 0;

@@ -25,6 +25,7 @@
 #include "sim/devices/device_kinds.h"
 #include "sim/devices/gdp.h"
 #include "tests/ports/port_test_support.h"
+#include "tests/support/gdp_device.h"
 #include "tests/unit/trace_fixture.h"
 
 namespace Orv {
@@ -57,10 +58,7 @@ protected:
     }
 
     Sim::DeviceId Plug(const std::wstring& serial) {
-        const SimDevices::DeviceKind& kind = *SimDevices::FindDeviceKind("gdp");
-        Sim::VirtualHidDevice description = kind.describe();
-        description.serial = serial;
-        Sim::DeviceId plugged = Sim::PlugDevice(kind.make(description));
+        Sim::DeviceId plugged = Orv::Test::PlugGaugeDisplay(serial);
         Sim::Settle();
         return plugged;
     }
